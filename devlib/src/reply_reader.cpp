@@ -1,0 +1,125 @@
+#include "reply_reader.h"
+
+#include "transport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstring>
+
+namespace nx::devlib {
+
+namespace {
+
+constexpr std::uint32_t kReadPipe = 1;
+constexpr std::size_t kPacketWords = nx::driver::kPacketBytes / 4;
+constexpr int kMaxMisses = 5;
+
+// Position of the first word in [from, to) equal to `a` or `b`, or `to`.
+// Eight words at a time without an early exit, so the compiler can compare
+// them in vector registers.
+std::size_t findMarker(const std::uint32_t* w, std::size_t from, std::size_t to, std::uint32_t a,
+                       std::uint32_t b)
+{
+    std::size_t j = from;
+    for (; j + 8 <= to; j += 8) {
+        unsigned hit = 0;
+        for (std::size_t k = 0; k < 8; ++k) {
+            hit |= static_cast<unsigned>(w[j + k] == a) | static_cast<unsigned>(w[j + k] == b);
+        }
+        if (hit) {
+            break;
+        }
+    }
+    while (j < to && w[j] != a && w[j] != b) {
+        ++j;
+    }
+    return j;
+}
+
+// Walks one packet's words. Before the start word everything is dropped;
+// the end-of-words word ends the packet; after the start word every other
+// word is stored until `count` words are stored. Runs between markers go to
+// the destination in one copy.
+struct PacketWalker {
+    const ReplyRead& read;
+    std::uint32_t stored = 0;
+    bool started = false;
+
+    void walk(const std::uint32_t* w, std::size_t n)
+    {
+        std::size_t i = 0;
+        while (i < n && stored < read.count) {
+            if (!started) {
+                const std::size_t j = findMarker(w, i, n, read.startWord, kEndOfWordsWord);
+                if (j == n || w[j] == kEndOfWordsWord) {
+                    return;
+                }
+                started = true;
+                storeStart();
+                i = j + 1;
+                continue;
+            }
+            const std::size_t to = std::min<std::size_t>(n, i + (read.count - stored));
+            const std::size_t j = findMarker(w, i, to, read.startWord, kEndOfWordsWord);
+            std::memcpy(read.dest + stored, w + i, (j - i) * sizeof(std::uint32_t));
+            stored += static_cast<std::uint32_t>(j - i);
+            if (j == to || w[j] == kEndOfWordsWord) {
+                return;
+            }
+            storeStart();
+            i = j + 1;
+        }
+    }
+
+    void storeStart()
+    {
+        if (read.keepStart && stored < read.count) {
+            read.dest[stored++] = read.startWord;
+        }
+    }
+};
+
+} // namespace
+
+bool readReply(std::uint16_t index, const ReplyRead& read)
+{
+    auto device = openInstrument(index);
+    if (!device) {
+        return false;
+    }
+    PacketWalker walker{read};
+    int misses = 0;
+    alignas(64) std::uint32_t packet[kPacketWords];
+    while (walker.stored < read.count && misses < kMaxMisses) {
+        std::uint32_t bytes = 0;
+        if (!device->control(nx::driver::kBulkRead, &kReadPipe, sizeof kReadPipe, packet,
+                             sizeof packet, &bytes)) {
+            bytes = 0;
+        }
+        bytes = std::min<std::uint32_t>(bytes, sizeof packet);
+        if (bytes == 0) {
+            ++misses;
+            continue;
+        }
+        misses = 0;
+        const std::size_t words = bytes / sizeof(std::uint32_t);
+        if constexpr (std::endian::native == std::endian::big) {
+            for (std::size_t k = 0; k < words; ++k) {
+                packet[k] = __builtin_bswap32(packet[k]);
+            }
+        }
+        const std::uint32_t before = walker.stored;
+        walker.walk(packet, words);
+        // The counter is published once per packet, after the packet's words
+        // are stored: another thread sees the same values it could see with
+        // a store per word, without paying for 128 atomic stores a packet.
+        if (read.progress && walker.stored != before) {
+            std::atomic_ref<std::uint32_t>(*read.progress)
+                .store(walker.stored, std::memory_order_relaxed);
+        }
+    }
+    return walker.stored == read.count && misses < kMaxMisses;
+}
+
+} // namespace nx::devlib

@@ -1,0 +1,105 @@
+#pragma once
+// A backend for tests. Devices are present or absent by name (changeable at
+// any time, to simulate unplugging); each device replies to bulk reads from
+// a queue of packets; every open, close, request and pause is recorded in
+// order; writes and vendor requests can be made to fail. Pauses are recorded
+// instead of slept. All members are thread-safe.
+//
+// A bulk read takes the next queued packet (an empty packet reads 0 bytes);
+// when the queue is empty the read request fails and reports 0 bytes.
+// Requests on a handle whose device has been removed fail.
+#include "nx/driver.h"
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nx::driver {
+
+// Words with fixed meanings on the bulk-read pipe.
+inline constexpr std::uint32_t kStatusStartWord = 0x2B1A037F;
+inline constexpr std::uint32_t kDataStartWord = 0x2B1A027F;
+inline constexpr std::uint32_t kEndOfWordsWord = 0x4D3C037F;
+
+struct ScriptEvent {
+    enum class Kind { Open, OpenFailed, Close, Request, Pause };
+    Kind kind = Kind::Open;
+    std::string device;            // empty for pauses
+    std::uint32_t code = 0;        // request code
+    std::vector<std::uint8_t> in;  // request input buffer
+    std::vector<std::uint8_t> out; // bytes sent (write, vendor data) or returned (read)
+    bool ok = false;               // request result
+    std::uint32_t returned = 0;    // byte count the request reported
+    std::chrono::milliseconds pause{0};
+};
+
+class ScriptedBackend final : public Backend {
+public:
+    // "d7316-N", the name the device library opens for index N.
+    static std::string deviceName(unsigned index);
+
+    std::unique_ptr<Device> open(std::string_view name) override;
+    void pause(std::chrono::milliseconds ms) override;
+
+    // Presence.
+    void setPresent(std::string_view name, bool present);
+    void setPresent(unsigned index, bool present) { setPresent(deviceName(index), present); }
+    bool isPresent(std::string_view name) const;
+
+    // Replies, per device, in the order they are read.
+    void queuePacket(unsigned index, std::vector<std::uint8_t> bytes);
+    void queueWords(unsigned index, std::span<const std::uint32_t> words); // one packet
+    void queueWords(unsigned index, std::initializer_list<std::uint32_t> words);
+    void queueEmptyReads(unsigned index, int count);
+    // Any number of words as consecutive packets of at most 512 bytes.
+    void queueSplit(unsigned index, std::span<const std::uint32_t> words);
+    // A 256-word status block (start word, levels, state, module word,
+    // version, zeros) in two full packets.
+    void queueStatusBlock(unsigned index, std::uint32_t levels, std::uint32_t state,
+                          std::uint32_t module = 0, std::uint32_t version = 0);
+    // The data start word followed by `data`, split into 512-byte packets.
+    void queueDataReply(unsigned index, std::span<const std::uint32_t> data);
+    std::size_t queuedPackets(unsigned index) const;
+
+    // Faults, sticky until changed.
+    void failWrites(unsigned index, bool fail);            // write request fails, 0 bytes
+    void limitWrites(unsigned index, std::uint32_t bytes); // reports at most `bytes` written
+    void clearWriteFaults(unsigned index);
+    void failVendorRequests(unsigned index, bool fail);
+
+    // What happened, in order.
+    std::vector<ScriptEvent> events() const;
+    std::vector<ScriptEvent> requests() const;          // Request events only
+    std::vector<ScriptEvent> requests(std::uint32_t code) const;
+    std::vector<std::chrono::milliseconds> pauses() const;
+    int openHandles() const; // handles open right now
+    void clearEvents();
+
+private:
+    friend class ScriptedDevice;
+    struct DeviceScript {
+        bool present = false;
+        std::deque<std::vector<std::uint8_t>> packets;
+        bool writeFails = false;
+        std::uint32_t writeLimit = UINT32_MAX;
+        bool vendorFails = false;
+    };
+
+    bool request(const std::string& name, std::uint32_t code, const void* in, std::size_t inSize,
+                 void* out, std::size_t outSize, std::uint32_t* returned);
+    void closed(const std::string& name);
+    DeviceScript& script(const std::string& name); // caller holds mutex_
+
+    mutable std::mutex mutex_;
+    std::map<std::string, DeviceScript, std::less<>> devices_;
+    std::vector<ScriptEvent> events_;
+    int openHandles_ = 0;
+};
+
+} // namespace nx::driver

@@ -1,0 +1,272 @@
+#include "nx/scripted_backend.h"
+
+#include "scripted_device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace nx::driver {
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(std::span<const std::uint32_t> words)
+{
+    std::vector<std::uint8_t> bytes(words.size() * 4);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        for (int b = 0; b < 4; ++b) {
+            bytes[i * 4 + b] = static_cast<std::uint8_t>(words[i] >> (8 * b));
+        }
+    }
+    return bytes;
+}
+
+std::vector<std::uint8_t> copyOf(const void* p, std::size_t n)
+{
+    const auto* b = static_cast<const std::uint8_t*>(p);
+    return p ? std::vector<std::uint8_t>(b, b + n) : std::vector<std::uint8_t>{};
+}
+
+} // namespace
+
+std::string ScriptedBackend::deviceName(unsigned index)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "d7316-%u", index);
+    return name;
+}
+
+ScriptedBackend::DeviceScript& ScriptedBackend::script(const std::string& name)
+{
+    return devices_[name];
+}
+
+std::unique_ptr<Device> ScriptedBackend::open(std::string_view name)
+{
+    std::lock_guard lock(mutex_);
+    ScriptEvent e;
+    e.device = std::string(name);
+    auto it = devices_.find(name);
+    if (it == devices_.end() || !it->second.present) {
+        e.kind = ScriptEvent::Kind::OpenFailed;
+        events_.push_back(std::move(e));
+        return nullptr;
+    }
+    e.kind = ScriptEvent::Kind::Open;
+    events_.push_back(e);
+    ++openHandles_;
+    return std::make_unique<ScriptedDevice>(*this, std::move(e.device));
+}
+
+void ScriptedBackend::closed(const std::string& name)
+{
+    std::lock_guard lock(mutex_);
+    ScriptEvent e;
+    e.kind = ScriptEvent::Kind::Close;
+    e.device = name;
+    events_.push_back(std::move(e));
+    --openHandles_;
+}
+
+void ScriptedBackend::pause(std::chrono::milliseconds ms)
+{
+    std::lock_guard lock(mutex_);
+    ScriptEvent e;
+    e.kind = ScriptEvent::Kind::Pause;
+    e.pause = ms;
+    events_.push_back(std::move(e));
+}
+
+bool ScriptedBackend::request(const std::string& name, std::uint32_t code, const void* in,
+                              std::size_t inSize, void* out, std::size_t outSize,
+                              std::uint32_t* returned)
+{
+    std::lock_guard lock(mutex_);
+    DeviceScript& d = script(name);
+    ScriptEvent e;
+    e.kind = ScriptEvent::Kind::Request;
+    e.device = name;
+    e.code = code;
+    e.in = copyOf(in, inSize);
+    bool ok = false;
+    std::uint32_t count = 0;
+    if (!d.present) {
+        // Unplugged while open: every request fails.
+    } else if (code == kBulkRead) {
+        if (!d.packets.empty()) {
+            std::vector<std::uint8_t> packet = std::move(d.packets.front());
+            d.packets.pop_front();
+            count = static_cast<std::uint32_t>(std::min(packet.size(), outSize));
+            if (count > 0) {
+                std::memcpy(out, packet.data(), count);
+            }
+            e.out.assign(packet.begin(), packet.begin() + count);
+            ok = true;
+        }
+    } else if (code == kBulkWrite) {
+        e.out = copyOf(out, outSize);
+        if (!d.writeFails) {
+            count = static_cast<std::uint32_t>(std::min<std::size_t>(outSize, d.writeLimit));
+            ok = true;
+        }
+    } else if (code == kVendorRequest) {
+        e.out = copyOf(out, outSize);
+        ok = !d.vendorFails;
+    }
+    e.ok = ok;
+    e.returned = count;
+    events_.push_back(std::move(e));
+    if (returned) {
+        *returned = count;
+    }
+    return ok;
+}
+
+void ScriptedBackend::setPresent(std::string_view name, bool present)
+{
+    std::lock_guard lock(mutex_);
+    script(std::string(name)).present = present;
+}
+
+bool ScriptedBackend::isPresent(std::string_view name) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(name);
+    return it != devices_.end() && it->second.present;
+}
+
+void ScriptedBackend::queuePacket(unsigned index, std::vector<std::uint8_t> bytes)
+{
+    std::lock_guard lock(mutex_);
+    script(deviceName(index)).packets.push_back(std::move(bytes));
+}
+
+void ScriptedBackend::queueWords(unsigned index, std::span<const std::uint32_t> words)
+{
+    queuePacket(index, bytesOf(words));
+}
+
+void ScriptedBackend::queueWords(unsigned index, std::initializer_list<std::uint32_t> words)
+{
+    queueWords(index, std::span<const std::uint32_t>(words.begin(), words.size()));
+}
+
+void ScriptedBackend::queueEmptyReads(unsigned index, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        queuePacket(index, {});
+    }
+}
+
+void ScriptedBackend::queueSplit(unsigned index, std::span<const std::uint32_t> words)
+{
+    constexpr std::size_t perPacket = kPacketBytes / 4;
+    for (std::size_t at = 0; at < words.size(); at += perPacket) {
+        queueWords(index, words.subspan(at, std::min(perPacket, words.size() - at)));
+    }
+}
+
+void ScriptedBackend::queueStatusBlock(unsigned index, std::uint32_t levels, std::uint32_t state,
+                                       std::uint32_t module, std::uint32_t version)
+{
+    std::vector<std::uint32_t> block(256, 0);
+    block[0] = kStatusStartWord;
+    block[1] = levels;
+    block[2] = state;
+    block[3] = module;
+    block[4] = version;
+    queueSplit(index, block);
+}
+
+void ScriptedBackend::queueDataReply(unsigned index, std::span<const std::uint32_t> data)
+{
+    std::vector<std::uint32_t> words;
+    words.reserve(data.size() + 1);
+    words.push_back(kDataStartWord);
+    words.insert(words.end(), data.begin(), data.end());
+    queueSplit(index, words);
+}
+
+std::size_t ScriptedBackend::queuedPackets(unsigned index) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(deviceName(index));
+    return it == devices_.end() ? 0 : it->second.packets.size();
+}
+
+void ScriptedBackend::failWrites(unsigned index, bool fail)
+{
+    std::lock_guard lock(mutex_);
+    script(deviceName(index)).writeFails = fail;
+}
+
+void ScriptedBackend::limitWrites(unsigned index, std::uint32_t bytes)
+{
+    std::lock_guard lock(mutex_);
+    script(deviceName(index)).writeLimit = bytes;
+}
+
+void ScriptedBackend::clearWriteFaults(unsigned index)
+{
+    std::lock_guard lock(mutex_);
+    DeviceScript& d = script(deviceName(index));
+    d.writeFails = false;
+    d.writeLimit = UINT32_MAX;
+}
+
+void ScriptedBackend::failVendorRequests(unsigned index, bool fail)
+{
+    std::lock_guard lock(mutex_);
+    script(deviceName(index)).vendorFails = fail;
+}
+
+std::vector<ScriptEvent> ScriptedBackend::events() const
+{
+    std::lock_guard lock(mutex_);
+    return events_;
+}
+
+std::vector<ScriptEvent> ScriptedBackend::requests() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<ScriptEvent> out;
+    for (const auto& e : events_) {
+        if (e.kind == ScriptEvent::Kind::Request) {
+            out.push_back(e);
+        }
+    }
+    return out;
+}
+
+std::vector<ScriptEvent> ScriptedBackend::requests(std::uint32_t code) const
+{
+    std::vector<ScriptEvent> out = requests();
+    std::erase_if(out, [code](const ScriptEvent& e) { return e.code != code; });
+    return out;
+}
+
+std::vector<std::chrono::milliseconds> ScriptedBackend::pauses() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::chrono::milliseconds> out;
+    for (const auto& e : events_) {
+        if (e.kind == ScriptEvent::Kind::Pause) {
+            out.push_back(e.pause);
+        }
+    }
+    return out;
+}
+
+int ScriptedBackend::openHandles() const
+{
+    std::lock_guard lock(mutex_);
+    return openHandles_;
+}
+
+void ScriptedBackend::clearEvents()
+{
+    std::lock_guard lock(mutex_);
+    events_.clear();
+}
+
+} // namespace nx::driver
