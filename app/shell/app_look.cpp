@@ -1,0 +1,76 @@
+#include "app_look.h"
+
+#include "command_ids.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <QStyleFactory>
+
+namespace nx::shell {
+
+namespace {
+
+QPalette tinted(QColor window, QColor base, QColor highlight, QColor text = Qt::black)
+{
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window.lighter(105));
+    p.setColor(QPalette::Highlight, highlight);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    return p;
+}
+
+QPalette darkPalette()
+{
+    QPalette p = tinted(QColor(45, 45, 48), QColor(30, 30, 30), QColor(0, 122, 204), QColor(220, 220, 220));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    p.setColor(QPalette::Link, QColor(86, 156, 214));
+    return p;
+}
+
+} // namespace
+
+bool isLookId(int id)
+{
+    using namespace nx::cmd;
+    return id == LookDefault || id == LookSky || id == LookBlue || id == LookAqua || id == LookBlack ||
+           id == LookSilver;
+}
+
+void applyLook(QApplication& app, int id)
+{
+    using namespace nx::cmd;
+    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
+        app.setStyle(fusion);
+    switch (id) {
+    case LookSky:
+        app.setPalette(tinted(QColor(228, 238, 250), Qt::white, QColor(51, 153, 255)));
+        break;
+    case LookBlue:
+        app.setPalette(tinted(QColor(206, 221, 240), Qt::white, QColor(30, 80, 160)));
+        break;
+    case LookAqua:
+        app.setPalette(tinted(QColor(214, 240, 238), Qt::white, QColor(0, 140, 140)));
+        break;
+    case LookBlack:
+        app.setPalette(darkPalette());
+        break;
+    case LookSilver:
+        app.setPalette(tinted(QColor(222, 224, 228), QColor(248, 248, 250), QColor(110, 120, 135)));
+        break;
+    default:
+        app.setPalette(app.style()->standardPalette());
+        break;
+    }
+}
+
+} // namespace nx::shell

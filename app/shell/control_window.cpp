@@ -1,0 +1,206 @@
+#include "control_window.h"
+
+#include "control_target.h"
+#include "device_lists.h"
+#include "knob.h"
+#include "win_message.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace nx::shell;
+
+namespace {
+QLabel* label(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
+} // namespace
+
+CDlgCtrl::CDlgCtrl(QWidget* parent)
+    : QWidget(parent),
+      rate_(new QComboBox(this)),
+      depth_(new QComboBox(this)),
+      thrA_(new QComboBox(this)),
+      thrB_(new QComboBox(this)),
+      levelA_(new QCheckBox(QStringLiteral("Level A"), this)),
+      levelB_(new QCheckBox(QStringLiteral("Level B"), this)),
+      trigger_(new QPushButton(QStringLiteral("Trigger Condition"), this)),
+      force_(new QPushButton(QStringLiteral("Force Trigger"), this)),
+      run_(new QPushButton(QStringLiteral("Stop"), this)),
+      single_(new QCheckBox(QStringLiteral("Single"), this)),
+      rateKnob_(new CTurnbuttonctrls(this)),
+      thrKnob_(new CTurnbuttonctrls(this))
+{
+    for (const QString& l : rateLabels())
+        rate_->addItem(l);
+    for (const QString& l : depthLabels())
+        depth_->addItem(l);
+    for (QComboBox* box : {thrA_, thrB_}) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        for (const QString& l : thresholdPresetLabels())
+            box->addItem(l);
+        box->setCurrentIndex(0);
+    }
+    depth_->setCurrentIndex(0);
+    rate_->setCurrentIndex(17);
+    levelA_->setChecked(true);
+    levelB_->setChecked(true);
+    rateKnob_->setFixedSize(64, 64);
+    thrKnob_->setFixedSize(64, 64);
+    trigger_->setEnabled(false);
+
+    auto* horizontal = new QGroupBox(QStringLiteral("Horizontal"), this);
+    auto* h = new QGridLayout(horizontal);
+    h->addWidget(label("Sample Rate", horizontal), 0, 0);
+    h->addWidget(rate_, 1, 0);
+    h->addWidget(label("Sample Depth", horizontal), 2, 0);
+    h->addWidget(depth_, 3, 0);
+    h->addWidget(rateKnob_, 0, 1, 4, 1, Qt::AlignCenter);
+
+    auto* threshold = new QGroupBox(QStringLiteral("Threshold"), this);
+    auto* t = new QGridLayout(threshold);
+    t->addWidget(levelA_, 0, 0);
+    t->addWidget(thrA_, 1, 0);
+    t->addWidget(label("V", threshold), 1, 1);
+    t->addWidget(levelB_, 2, 0);
+    t->addWidget(thrB_, 3, 0);
+    t->addWidget(label("V", threshold), 3, 1);
+    t->addWidget(thrKnob_, 0, 2, 4, 1, Qt::AlignCenter);
+
+    auto* trig = new QGroupBox(QStringLiteral("Trigger"), this);
+    auto* g = new QGridLayout(trig);
+    g->addWidget(trigger_, 0, 0, 1, 2);
+    g->addWidget(force_, 1, 0, 1, 2);
+    g->addWidget(run_, 2, 0);
+    g->addWidget(single_, 2, 1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(horizontal);
+    layout->addWidget(threshold);
+    layout->addWidget(trig);
+    layout->addStretch(1);
+
+    connect(rate_, &QComboBox::activated, this, [this](int i) { queue(1, static_cast<std::uint32_t>(i)); });
+    connect(depth_, &QComboBox::activated, this, [this](int i) { queue(2, static_cast<std::uint32_t>(i)); });
+    connect(thrA_, &QComboBox::activated, this, [this](int i) { presetChosen(thrA_, i, 3); });
+    connect(thrB_, &QComboBox::activated, this, [this](int i) { presetChosen(thrB_, i, 4); });
+    connect(thrA_->lineEdit(), &QLineEdit::editingFinished, this, [this] { typedThreshold(thrA_, 3); });
+    connect(thrB_->lineEdit(), &QLineEdit::editingFinished, this, [this] { typedThreshold(thrB_, 4); });
+    connect(force_, &QPushButton::clicked, this, [this] { queue(11); });
+    connect(run_, &QPushButton::clicked, this, [this] {
+        if (target_)
+            queue(12, target_->controlState().runState != 1 ? 1u : 0u);
+    });
+    connect(single_, &QCheckBox::clicked, this, [this](bool on) { queue(13, 0, 0.0, on ? 1u : 0u); });
+    connect(trigger_, &QPushButton::clicked, this, [this] {
+        if (target_)
+            target_->openTriggerSetup();
+    });
+    connect(rateKnob_, &CTurnbuttonctrls::turnMoved, this, &CDlgCtrl::rateKnobTurned);
+    connect(rateKnob_, &CTurnbuttonctrls::turnReleased, this, &CDlgCtrl::rateKnobTurned);
+    connect(thrKnob_, &CTurnbuttonctrls::turnMoved, this, &CDlgCtrl::thresholdKnobTurned);
+    connect(thrKnob_, &CTurnbuttonctrls::turnReleased, this, &CDlgCtrl::thresholdKnobTurned);
+}
+
+void CDlgCtrl::registerView(ControlTarget* target)
+{
+    target_ = target;
+    trigger_->setEnabled(target_ && target_->canOpenTriggerSetup());
+    if (!target_)
+        return;
+    for (int op : {1, 2, 3, 4, 12, 13})
+        settingsChanged(op);
+}
+
+void CDlgCtrl::queue(int opcode, std::uint32_t parameter, double volts, std::uint32_t flag)
+{
+    if (target_ && !refreshing_)
+        target_->queueDeviceCommand(opcode, parameter, volts, flag);
+}
+
+void CDlgCtrl::presetChosen(QComboBox* box, int index, int opcode)
+{
+    box->lineEdit()->setModified(false);
+    const std::vector<float>& volts = thresholdPresetVolts();
+    if (index < 0 || static_cast<std::size_t>(index) >= volts.size())
+        return;
+    // The presets are single-precision values, widened as they are sent.
+    queue(opcode, 0, static_cast<double>(volts[static_cast<std::size_t>(index)]));
+}
+
+void CDlgCtrl::typedThreshold(QComboBox* box, int opcode)
+{
+    if (refreshing_)
+        return;
+    // Only what the user typed counts; leaving the field untouched sends nothing.
+    QLineEdit* edit = box->lineEdit();
+    if (!edit->isModified())
+        return;
+    edit->setModified(false);
+    queue(opcode, 0, parseTypedVoltage(edit->text().toStdString()));
+}
+
+void CDlgCtrl::rateKnobTurned(double angle)
+{
+    const double turn = rateTrack_.turn(angle);
+    if (!target_)
+        return;
+    queue(1, static_cast<std::uint32_t>(rateIndexAfterTurn(target_->controlState().rateIndex, turn)));
+}
+
+void CDlgCtrl::thresholdKnobTurned(double angle)
+{
+    const double turn = thrTrack_.turn(angle);
+    if (!target_)
+        return;
+    const ControlState s = target_->controlState();
+    if (levelA_->isChecked())
+        queue(3, 0, thresholdAfterTurn(s.thresholdA, turn));
+    if (levelB_->isChecked())
+        queue(4, 0, thresholdAfterTurn(s.thresholdB, turn));
+}
+
+void CDlgCtrl::settingsChanged(int opcode)
+{
+    if (!target_)
+        return;
+    const ControlState s = target_->controlState();
+    refreshing_ = true;
+    switch (opcode) {
+    case 1:
+        rate_->setCurrentIndex(s.rateIndex);
+        break;
+    case 2:
+        depth_->setCurrentIndex(s.depthIndex);
+        break;
+    case 3:
+        thrA_->lineEdit()->setText(QString::asprintf("%.2f", s.thresholdA));
+        break;
+    case 4:
+        thrB_->lineEdit()->setText(QString::asprintf("%.2f", s.thresholdB));
+        break;
+    case 12:
+        run_->setText(s.runState != 0 ? QStringLiteral("Stop") : QStringLiteral("Start"));
+        break;
+    case 13:
+        single_->setChecked(s.singleCapture);
+        break;
+    default:
+        break;
+    }
+    refreshing_ = false;
+}
+
+bool CDlgCtrl::event(QEvent* e)
+{
+    if (e->type() == static_cast<QEvent::Type>(kMsgSettingsChanged)) {
+        settingsChanged(static_cast<int>(static_cast<WinMessageEvent*>(e)->wParam));
+        return true;
+    }
+    return QWidget::event(e);
+}

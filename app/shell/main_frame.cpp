@@ -1,0 +1,368 @@
+#include "main_frame.h"
+
+#include "app_look.h"
+#include "command_ids.h"
+#include "control_window.h"
+#include "document_window.h"
+#include "folders.h"
+#include "menu_tree.h"
+#include "status_icons.h"
+#include "status_texts.h"
+#include "win_message.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+using namespace nx::shell;
+
+namespace {
+const char* const kTitle = "Velmora7316L Ver 1.0.4";
+
+// Commands this build carries out; the rest of the menu is present but
+// disabled, so item positions stay what the language keys expect.
+bool isFrameCommand(int id)
+{
+    using namespace nx::cmd;
+    return id == AppExit || id == ViewToolbar || id == ViewStatusBar || id == ControlWindow ||
+           id == ShowMeasure || id == HelpContents || id == About || isLookId(id);
+}
+} // namespace
+
+CMainFrame::CMainFrame(std::uint16_t selectedDevice, QWidget* parent)
+    : QMainWindow(parent), selectedDevice_(selectedDevice), mdi_(new QMdiArea(this))
+{
+    setWindowTitle(QString::fromLatin1(kTitle));
+    look_ = QSettings().value(QStringLiteral("ApplicationLook"), kDefaultLook).toInt();
+    if (!isLookId(look_))
+        look_ = kDefaultLook;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        applyLook(*app, look_);
+
+    mdi_->setViewMode(QMdiArea::TabbedView);
+    mdi_->setTabsClosable(false);
+    mdi_->setDocumentMode(true);
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::onSubWindowActivated);
+
+    buildPanes();
+    buildMenus();
+    buildToolbar();
+    buildStatusBar();
+    refreshChecks();
+
+    dateTimer_ = new QTimer(this);
+    connect(dateTimer_, &QTimer::timeout, this, &CMainFrame::updateDateTime);
+    dateTimer_->start(500);
+    progressTimer_ = new QTimer(this);
+    connect(progressTimer_, &QTimer::timeout, this, &CMainFrame::updateProgress);
+}
+
+CMainFrame::~CMainFrame()
+{
+    // Documents stop their worker threads before the panes they post to go.
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        delete w;
+}
+
+void CMainFrame::buildPanes()
+{
+    fileView_ = new QDockWidget(QString(), this);
+    fileView_->setObjectName(QStringLiteral("pane133"));
+    fileView_->setMinimumWidth(120);
+    fileView_->resize(200, 200);
+    addDockWidget(Qt::LeftDockWidgetArea, fileView_);
+
+    output_ = new QDockWidget(QString(), this);
+    output_->setObjectName(QStringLiteral("pane149"));
+    output_->setWidget(new QWidget(output_));
+    output_->setMinimumHeight(100);
+    addDockWidget(Qt::BottomDockWidgetArea, output_);
+
+    properties_ = new QDockWidget(QStringLiteral("Control"), this);
+    properties_->setObjectName(QStringLiteral("pane150"));
+    control_ = new CDlgCtrl(properties_);
+    properties_->setWidget(control_);
+    properties_->setMinimumWidth(235);
+    addDockWidget(Qt::RightDockWidgetArea, properties_);
+    resizeDocks({fileView_, properties_}, {200, 235}, Qt::Horizontal);
+    resizeDocks({output_}, {100}, Qt::Vertical);
+
+    connect(properties_, &QDockWidget::visibilityChanged, this, &CMainFrame::refreshChecks);
+    connect(output_, &QDockWidget::visibilityChanged, this, &CMainFrame::refreshChecks);
+}
+
+QMenu* CMainFrame::buildMenu(const MenuNode& node, QWidget* parent)
+{
+    auto* menu = new QMenu(node.text, parent);
+    for (const MenuNode& child : node.items) {
+        if (child.isSeparator()) {
+            menu->addSeparator();
+        } else if (!child.items.empty()) {
+            menu->addMenu(buildMenu(child, menu));
+        } else {
+            const QStringList parts = child.text.split(QLatin1Char('\t'));
+            QAction* a = menu->addAction(parts.first());
+            if (parts.size() > 1)
+                a->setShortcut(QKeySequence(parts[1]));
+            const int id = child.id;
+            a->setData(id);
+            a->setEnabled(isFrameCommand(id) || DocumentWindow::handles(id));
+            connect(a, &QAction::triggered, this, [this, id] { onCommand(id); });
+            actions_[id] = a;
+        }
+    }
+    return menu;
+}
+
+void CMainFrame::buildMenus()
+{
+    for (const MenuNode& top : builtinMenuTree())
+        menuBar()->addMenu(buildMenu(top, menuBar()));
+    using namespace nx::cmd;
+    for (int id : {ViewToolbar, ViewStatusBar, ControlWindow, ShowMeasure, ShowGrid, ShowMark, ShowTrigger,
+                   LookDefault, LookSky, LookBlue, LookAqua, LookBlack, LookSilver, LanguageDefault}) {
+        if (QAction* a = action(id))
+            a->setCheckable(true);
+    }
+    if (QAction* a = action(LanguageDefault)) {
+        a->setChecked(true);
+        a->setEnabled(true);
+    }
+}
+
+void CMainFrame::buildToolbar()
+{
+    using namespace nx::cmd;
+    toolbar_ = addToolBar(QStringLiteral("Standard"));
+    toolbar_->setObjectName(QStringLiteral("toolbar128"));
+    toolbar_->setIconSize(QSize(24, 24));
+    QStyle* s = style();
+    const struct {
+        int id;
+        QStyle::StandardPixmap icon;
+    } buttons[] = {
+        {SaveWorkspace, QStyle::SP_DialogSaveButton}, {LoadWorkspace, QStyle::SP_DialogOpenButton},
+        {Print, QStyle::SP_FileIcon},                 {ScrollFirst, QStyle::SP_MediaSkipBackward},
+        {ScrollTrigger, QStyle::SP_MediaPlay},        {ScrollLast, QStyle::SP_MediaSkipForward},
+        {ZoomIn, QStyle::SP_ArrowUp},                 {ZoomOut, QStyle::SP_ArrowDown},
+        {ZoomAll, QStyle::SP_BrowserReload},          {About, QStyle::SP_MessageBoxInformation},
+    };
+    for (const auto& b : buttons) {
+        QAction* a = action(b.id);
+        if (!a)
+            continue;
+        a->setIcon(s->standardIcon(b.icon));
+        toolbar_->addAction(a);
+        if (b.id == Print || b.id == ScrollLast || b.id == ZoomAll)
+            toolbar_->addSeparator();
+    }
+}
+
+void CMainFrame::buildStatusBar()
+{
+    QStatusBar* bar = statusBar();
+    iconPane_ = new QLabel(bar);
+    connPane_ = new QLabel(bar);
+    connPane_->setFixedWidth(100);
+    statePane_ = new QLabel(bar);
+    statePane_->setFixedWidth(60);
+    progress_ = new QProgressBar(bar);
+    progress_->setFixedWidth(300);
+    progress_->setTextVisible(false);
+    progress_->setRange(0, 50);
+    progress_->setValue(1);
+    auto* filler = new QLabel(bar);
+    datePane_ = new QLabel(bar);
+    datePane_->setFixedWidth(100);
+    bar->addWidget(iconPane_);
+    bar->addWidget(connPane_);
+    bar->addWidget(statePane_);
+    bar->addWidget(progress_);
+    bar->addWidget(filler, 1);
+    bar->addPermanentWidget(datePane_);
+
+    iconPane_->setPixmap(absentIcon());
+    connPane_->setText(QStringLiteral("Searching device..."));
+    progress_->setEnabled(true);
+    progress_->setVisible(false);
+    updateDateTime();
+}
+
+QAction* CMainFrame::action(int id) const
+{
+    const auto it = actions_.find(id);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void CMainFrame::refreshChecks()
+{
+    using namespace nx::cmd;
+    if (QAction* a = action(ControlWindow))
+        a->setChecked(properties_->isVisible());
+    if (QAction* a = action(ShowMeasure))
+        a->setChecked(output_->isVisible());
+    if (QAction* a = action(ViewToolbar))
+        a->setChecked(toolbar_ && toolbar_->isVisible());
+    if (QAction* a = action(ViewStatusBar))
+        a->setChecked(statusBar()->isVisible());
+    for (int id : {LookDefault, LookSky, LookBlue, LookAqua, LookBlack, LookSilver})
+        if (QAction* a = action(id))
+            a->setChecked(id == look_);
+    if (DocumentWindow* doc = activeDocument())
+        doc->refreshChecks(*this);
+}
+
+void CMainFrame::setLook(int id)
+{
+    look_ = id;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        applyLook(*app, id);
+    QSettings().setValue(QStringLiteral("ApplicationLook"), id);
+    refreshChecks();
+    update();
+}
+
+void CMainFrame::onCommand(int id)
+{
+    using namespace nx::cmd;
+    switch (id) {
+    case AppExit:
+        close();
+        return;
+    case ViewToolbar:
+        toolbar_->setVisible(!toolbar_->isVisible());
+        break;
+    case ViewStatusBar:
+        statusBar()->setVisible(!statusBar()->isVisible());
+        break;
+    case ControlWindow:
+        properties_->setVisible(!properties_->isVisible());
+        break;
+    case ShowMeasure:
+        output_->setVisible(!output_->isVisible());
+        break;
+    case HelpContents: {
+        const QString path =
+            QString::asprintf("%s/DADive-%s.chm", ProgramFolder().toLocal8Bit().constData(), "English");
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot open %1").arg(path));
+        break;
+    }
+    case About:
+        QMessageBox::about(this, QStringLiteral("About NX"), QStringLiteral("Logic Analyzer, Version 1.0.3"));
+        break;
+    default:
+        if (isLookId(id)) {
+            setLook(id);
+            return;
+        }
+        if (DocumentWindow* doc = activeDocument())
+            doc->command(id);
+        break;
+    }
+    refreshChecks();
+}
+
+bool CMainFrame::event(QEvent* e)
+{
+    if (e->type() == static_cast<QEvent::Type>(kMsgConnectionState)) {
+        auto* m = static_cast<WinMessageEvent*>(e);
+        onConnectionState(m->wParam != 0, m->lParam);
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+void CMainFrame::onConnectionState(bool connected, std::intptr_t runState)
+{
+    if (connected) {
+        iconPane_->setPixmap(connectedIcon());
+        connectedShown_ = true;
+        connPane_->setText(QStringLiteral("Connected"));
+        if ((runState & 0xFFFF) == 1) {
+            progress_->setEnabled(true);
+            progress_->setRange(0, 50);
+            progress_->setValue(progressValue_);
+            progress_->setVisible(true);
+            statePane_->setText(QStringLiteral("Capture..."));
+            progressTimer_->start(20);
+            return;
+        }
+        statePane_->setText(QStringLiteral("Stop"));
+    } else {
+        iconPane_->setPixmap(absentIcon());
+        connectedShown_ = false;
+        connPane_->setText(QStringLiteral("Searching device..."));
+        statePane_->clear();
+    }
+    progress_->setEnabled(false);
+    progress_->setVisible(false);
+    progressTimer_->stop();
+}
+
+void CMainFrame::updateProgress()
+{
+    DocumentWindow* doc = activeDocument();
+    if (!doc)
+        return;
+    progressValue_ = fetchProgress(doc->wordsReceived(), doc->depth());
+    progress_->setValue(progressValue_);
+}
+
+void CMainFrame::updateDateTime()
+{
+    datePane_->setText(formatStatusDateTime(QDateTime::currentDateTime()));
+}
+
+QString CMainFrame::connectionText() const { return connPane_->text(); }
+QString CMainFrame::captureStateText() const { return statePane_->text(); }
+QString CMainFrame::dateTimeText() const { return datePane_->text(); }
+bool CMainFrame::progressVisible() const { return progress_->isVisibleTo(const_cast<CMainFrame*>(this)); }
+int CMainFrame::progressValue() const { return progress_->value(); }
+
+DocumentWindow* CMainFrame::newDocument()
+{
+    auto* w = new DocumentWindow(selectedDevice_, *this);
+    mdi_->addSubWindow(w);
+    w->showMaximized();
+    control_->registerView(w);
+    w->start();
+    return w;
+}
+
+DocumentWindow* CMainFrame::activeDocument() const
+{
+    if (auto* w = qobject_cast<DocumentWindow*>(mdi_->activeSubWindow()))
+        return w;
+    const auto all = mdi_->subWindowList();
+    return all.isEmpty() ? nullptr : qobject_cast<DocumentWindow*>(all.first());
+}
+
+void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
+{
+    if (auto* doc = qobject_cast<DocumentWindow*>(w))
+        control_->registerView(doc);
+    refreshChecks();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* e)
+{
+    for (QMdiSubWindow* w : mdi_->subWindowList())
+        delete w;
+    e->accept();
+}

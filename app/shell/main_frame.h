@@ -1,0 +1,90 @@
+#pragma once
+// The main window: tabbed document windows, menu bar, toolbar, status bar
+// and the three docking panes.
+#include <QMainWindow>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+
+class QAction;
+class QDockWidget;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QProgressBar;
+class QTimer;
+class QToolBar;
+class CDlgCtrl;
+
+namespace nx::shell {
+struct MenuNode;
+class DocumentWindow;
+} // namespace nx::shell
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrame(std::uint16_t selectedDevice, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Opens one more document window (a document, its view and its engine).
+    nx::shell::DocumentWindow* newDocument();
+    nx::shell::DocumentWindow* activeDocument() const;
+
+    CDlgCtrl* controlWindow() const { return control_; }
+    QAction* action(int id) const;
+    QMdiArea* mdiArea() const { return mdi_; }
+    QDockWidget* namePane() const { return fileView_; }
+    QDockWidget* measurePane() const { return output_; }
+    QDockWidget* controlPane() const { return properties_; }
+
+    // Status bar panes, for the tests.
+    QString connectionText() const;
+    QString captureStateText() const;
+    QString dateTimeText() const;
+    bool progressVisible() const;
+    int progressValue() const;
+    bool connectedIconShown() const { return connectedShown_; }
+
+    // Runs the 20 ms progress timer's work once.
+    void updateProgress();
+
+protected:
+    bool event(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildMenus();
+    QMenu* buildMenu(const nx::shell::MenuNode& node, QWidget* parent);
+    void buildToolbar();
+    void buildStatusBar();
+    void buildPanes();
+    void onCommand(int id);
+    void onConnectionState(bool connected, std::intptr_t runState);
+    void setLook(int id);
+    void updateDateTime();
+    void refreshChecks();
+    void onSubWindowActivated(QMdiSubWindow* w);
+
+    std::uint16_t selectedDevice_;
+    QMdiArea* mdi_;
+    QDockWidget* fileView_ = nullptr;
+    QDockWidget* output_ = nullptr;
+    QDockWidget* properties_ = nullptr;
+    CDlgCtrl* control_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    std::map<int, QAction*> actions_;
+
+    QLabel* iconPane_ = nullptr;
+    QLabel* connPane_ = nullptr;
+    QLabel* statePane_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* datePane_ = nullptr;
+    QTimer* dateTimer_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    int progressValue_ = 0;
+    bool connectedShown_ = false;
+    int look_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+// Messages from the worker threads to the windows, as Qt events whose type
+// numbers are the message values.
+#include <QEvent>
+
+#include <cstdint>
+
+namespace nx::shell {
+
+inline constexpr int kMsgSettingsChanged = 1125;
+inline constexpr int kMsgRepaintNames = 1126;
+inline constexpr int kMsgConnectionState = 1130;
+
+class WinMessageEvent : public QEvent {
+public:
+    WinMessageEvent(int message, std::intptr_t wParam, std::intptr_t lParam)
+        : QEvent(static_cast<QEvent::Type>(message)), wParam(wParam), lParam(lParam)
+    {
+    }
+    const std::intptr_t wParam;
+    const std::intptr_t lParam;
+};
+
+} // namespace nx::shell
