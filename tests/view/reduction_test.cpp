@@ -96,7 +96,7 @@ TEST(Reduction, PreparedDataAtOneSixteenth)
 
     ReducedDisplay d;
     d.reducedBusWords.resize(3);
-    installReduction(d, std::move(*p), 1000, 1.0 / 16);
+    installReduction(d, *p, 1000, 1.0 / 16);
     EXPECT_EQ(d.samplesPerPixel, 16u);
     EXPECT_EQ(d.reducedCount, 384u);
     EXPECT_EQ(d.reducedCentre, 187u); // 1000 * 3 / 16

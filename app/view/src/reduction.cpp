@@ -1,9 +1,37 @@
 #include "nx/view/reduction.h"
 
+#include <sys/mman.h>
+
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace nx::view {
+
+void WordsRelease::operator()(std::uint32_t* words) const noexcept
+{
+    std::free(words);
+}
+
+WordArray allocateWords(std::size_t count)
+{
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    if (count == 0 || count > (SIZE_MAX / sizeof(std::uint32_t)) - kHugePage) {
+        return nullptr;
+    }
+    const std::size_t bytes = count * sizeof(std::uint32_t);
+    if (bytes < kHugePage) {
+        return WordArray(static_cast<std::uint32_t*>(std::malloc(bytes)));
+    }
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* p = std::aligned_alloc(kHugePage, rounded);
+    if (p != nullptr) {
+        madvise(p, rounded, MADV_HUGEPAGE); // advice only; a refusal changes nothing
+    }
+    return WordArray(static_cast<std::uint32_t*>(p));
+}
 
 std::uint32_t columnLength(double requestedZoom)
 {
@@ -19,38 +47,41 @@ std::uint32_t columnLength(double requestedZoom)
 
 namespace {
 
-// AND and OR of n words; several independent lanes so the compiler can keep
-// the loop in vector registers.
+// AND and OR of n words, four words at a time in vector registers.
+using Quad = std::uint32_t __attribute__((vector_size(16)));
+
+inline Quad loadQuad(const std::uint32_t* p)
+{
+    Quad q;
+    std::memcpy(&q, p, sizeof q);
+    return q;
+}
+
 inline void andOr(const std::uint32_t* s, std::uint32_t n, std::uint32_t& allOf,
                   std::uint32_t& anyOf)
 {
-    constexpr std::uint32_t kLanes = 16;
-    std::uint32_t a[kLanes], o[kLanes];
-    std::uint32_t k = 0;
-    if (n >= kLanes) {
-        for (std::uint32_t i = 0; i < kLanes; ++i) {
-            a[i] = o[i] = s[i];
+    std::uint32_t a = 0xFFFFFFFFu, o = 0, k = 0;
+    if (n >= 8) {
+        Quad a0 = loadQuad(s), a1 = loadQuad(s + 4);
+        Quad o0 = a0, o1 = a1;
+        for (k = 8; k + 8 <= n; k += 8) {
+            const Quad v0 = loadQuad(s + k), v1 = loadQuad(s + k + 4);
+            a0 &= v0;
+            a1 &= v1;
+            o0 |= v0;
+            o1 |= v1;
         }
-        for (k = kLanes; k + kLanes <= n; k += kLanes) {
-            for (std::uint32_t i = 0; i < kLanes; ++i) {
-                a[i] &= s[k + i];
-                o[i] |= s[k + i];
-            }
-        }
-        for (std::uint32_t i = 1; i < kLanes; ++i) {
-            a[0] &= a[i];
-            o[0] |= o[i];
-        }
-    } else {
-        a[0] = 0xFFFFFFFFu;
-        o[0] = 0;
+        a0 &= a1;
+        o0 |= o1;
+        a = a0[0] & a0[1] & a0[2] & a0[3];
+        o = o0[0] | o0[1] | o0[2] | o0[3];
     }
     for (; k < n; ++k) {
-        a[0] &= s[k];
-        o[0] |= s[k];
+        a &= s[k];
+        o |= s[k];
     }
-    allOf = a[0];
-    anyOf = o[0];
+    allOf = a;
+    anyOf = o;
 }
 
 } // namespace
@@ -89,13 +120,19 @@ std::unique_ptr<PreparedReduction> prepareReduction(const std::uint32_t* samples
     const std::size_t words = static_cast<std::size_t>(count / length) * 3;
     prepared->samplesPerPixel = length;
     prepared->reducedCount = static_cast<std::uint32_t>(words);
-    prepared->reducedWords = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+    prepared->reducedWords = allocateWords(words);
+    if (words != 0 && !prepared->reducedWords) {
+        return nullptr; // out of memory: the display keeps what it has
+    }
     reduceColumns(samples, count, length, prepared->reducedWords.get());
 
     const std::uint32_t* reduced = prepared->reducedWords.get();
     prepared->reducedBusWords.reserve(recordMasks.size());
     for (std::uint32_t mask : recordMasks) {
-        auto masked = std::make_unique_for_overwrite<std::uint32_t[]>(words);
+        WordArray masked = allocateWords(words);
+        if (words != 0 && !masked) {
+            return nullptr;
+        }
         if (mask == 0xFFFFFFFFu) {
             std::memcpy(masked.get(), reduced, words * sizeof(std::uint32_t));
         } else {
@@ -118,7 +155,7 @@ std::uint32_t reducedCentreFor(std::uint32_t centreSample, std::uint32_t samples
     return c < reducedCount ? static_cast<std::uint32_t>(c) : reducedCount - 1;
 }
 
-void installReduction(ReducedDisplay& display, PreparedReduction&& prepared,
+void installReduction(ReducedDisplay& display, PreparedReduction& prepared,
                       std::uint32_t centreSample, double zoom)
 {
     display.samplesPerPixel = prepared.samplesPerPixel;
@@ -126,8 +163,8 @@ void installReduction(ReducedDisplay& display, PreparedReduction&& prepared,
     display.reducedCentre =
         reducedCentreFor(centreSample, prepared.samplesPerPixel, prepared.reducedCount);
     display.reducedStep = zoom * prepared.samplesPerPixel / 3.0;
-    display.reducedWords = std::move(prepared.reducedWords);
-    display.reducedBusWords = std::move(prepared.reducedBusWords);
+    std::swap(display.reducedWords, prepared.reducedWords);
+    std::swap(display.reducedBusWords, prepared.reducedBusWords);
 }
 
 void recentreReduction(ReducedDisplay& display, std::uint32_t centreSample)

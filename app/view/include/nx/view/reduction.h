@@ -10,7 +10,15 @@
 
 namespace nx::view {
 
-using WordArray = std::unique_ptr<std::uint32_t[]>;
+struct WordsRelease {
+    void operator()(std::uint32_t* words) const noexcept;
+};
+// An owned array of sample words; large ones sit on huge pages, so that
+// filling a fresh array does not fault once per 4 KiB page.
+using WordArray = std::unique_ptr<std::uint32_t[], WordsRelease>;
+
+// Uninitialised array of `count` words (null for 0 or when memory runs out).
+WordArray allocateWords(std::size_t count);
 
 // The document's reduced display data.
 struct ReducedDisplay {
@@ -54,8 +62,9 @@ std::uint32_t reducedCentreFor(std::uint32_t centreSample, std::uint32_t samples
                                std::uint32_t reducedCount);
 
 // Swaps prepared data in (call under the display-data lock); `zoom` is the
-// zoom that becomes current with it. The previous arrays are released.
-void installReduction(ReducedDisplay& display, PreparedReduction&& prepared,
+// zoom that becomes current with it. The previous arrays end up in
+// `prepared`, so the caller releases them after it let go of the lock.
+void installReduction(ReducedDisplay& display, PreparedReduction& prepared,
                       std::uint32_t centreSample, double zoom);
 
 // Set Centre: only the centre index follows, nothing is rebuilt.
