@@ -1,0 +1,283 @@
+// Lines, fills and shapes with GDI's pixel rules.
+#include "surface_impl.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+#include <QtGui/QPolygon>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace nx {
+
+namespace {
+
+// On/off run lengths of the dotted pens, starting with "on".
+struct Pattern {
+    int runs[6];
+    int count;
+    int length;
+};
+constexpr Pattern kDot{{3, 3}, 2, 6};
+constexpr Pattern kDashDotDot{{9, 3, 3, 3, 3, 3}, 6, 24};
+
+const Pattern* patternOf(PenStyle style)
+{
+    switch (style) {
+    case PenStyle::Dot: return &kDot;
+    case PenStyle::DashDotDot: return &kDashDotDot;
+    default: return nullptr;
+    }
+}
+
+// Position `phase` (0 <= phase < length) of a pattern: on/off and how many
+// pixels remain in that run.
+void patternAt(const Pattern& pat, int phase, bool& on, int& left)
+{
+    int i = 0;
+    while (phase >= pat.runs[i]) {
+        phase -= pat.runs[i];
+        ++i;
+    }
+    on = (i % 2) == 0;
+    left = pat.runs[i] - phase;
+}
+
+// Rounded quotient num / den (den > 0), halves rounded up.
+long long roundDiv(__int128 num, long long den)
+{
+    __int128 n = 2 * num + den;
+    __int128 q = n / (2 * den);
+    if (n % (2 * den) != 0 && n < 0) --q;
+    return static_cast<long long>(q);
+}
+
+} // namespace
+
+void Surface::Impl::hspan(int y, int x0, int x1, ColorRef c)
+{
+    const Rect b = bounds();
+    if (y < b.top || y >= b.bottom) return;
+    x0 = std::max(x0, b.left);
+    x1 = std::min(x1, b.right);
+    if (x0 >= x1) return;
+    if (direct()) {
+        std::fill_n(bits + std::ptrdiff_t(y) * stride + x0, x1 - x0, toArgb(c));
+    } else {
+        p->fillRect(QRect(x0, y, x1 - x0, 1), toQColor(c));
+    }
+}
+
+void Surface::Impl::vspan(int x, int y0, int y1, ColorRef c)
+{
+    const Rect b = bounds();
+    if (x < b.left || x >= b.right) return;
+    y0 = std::max(y0, b.top);
+    y1 = std::min(y1, b.bottom);
+    if (y0 >= y1) return;
+    if (direct()) {
+        const std::uint32_t v = toArgb(c);
+        std::uint32_t* px = bits + std::ptrdiff_t(y0) * stride + x;
+        for (int y = y0; y < y1; ++y, px += stride) *px = v;
+    } else {
+        p->fillRect(QRect(x, y0, 1, y1 - y0), toQColor(c));
+    }
+}
+
+void Surface::Impl::fill(const Rect& r, ColorRef c)
+{
+    const Rect b = bounds();
+    const int l = std::max(r.left, b.left), t = std::max(r.top, b.top);
+    const int rr = std::min(r.right, b.right), bb = std::min(r.bottom, b.bottom);
+    if (l >= rr || t >= bb) return;
+    if (direct()) {
+        const std::uint32_t v = toArgb(c);
+        for (int y = t; y < bb; ++y) std::fill_n(bits + std::ptrdiff_t(y) * stride + l, rr - l, v);
+    } else {
+        p->fillRect(QRect(l, t, rr - l, bb - t), toQColor(c));
+    }
+}
+
+void Surface::Impl::plot(int x, int y, ColorRef c)
+{
+    const Rect b = bounds();
+    if (x < b.left || x >= b.right || y < b.top || y >= b.bottom) return;
+    if (direct()) {
+        bits[std::ptrdiff_t(y) * stride + x] = toArgb(c);
+    } else {
+        p->fillRect(QRect(x, y, 1, 1), toQColor(c));
+    }
+}
+
+void Surface::Impl::line(int x0, int y0, int x1, int y1)
+{
+    const long long dx = (long long)x1 - x0, dy = (long long)y1 - y0;
+    if (dx == 0 && dy == 0) return;
+    const long long adx = std::llabs(dx), ady = std::llabs(dy);
+    const long long n = std::max(adx, ady); // pixels drawn: the end point is left out
+    const Pattern* pat = patternOf(s.pen.style);
+    const int phase0 = s.dashPos;
+    if (pat) s.dashPos = int((phase0 + n) % pat->length);
+
+    const Rect b = bounds();
+    if (b.isEmpty()) return;
+    const bool xMajor = adx >= ady;
+    const int sMajor = (xMajor ? dx : dy) > 0 ? 1 : -1;
+    const long long m0 = xMajor ? x0 : y0;
+    const long long lo = xMajor ? b.left : b.top, hi = xMajor ? b.right : b.bottom;
+    // Steps i whose major coordinate m0 + i * sMajor lies in [lo, hi).
+    long long i0 = 0, i1 = n;
+    if (sMajor > 0) {
+        i0 = std::max(i0, lo - m0);
+        i1 = std::min(i1, hi - m0);
+    } else {
+        i0 = std::max(i0, m0 - hi + 1);
+        i1 = std::min(i1, m0 - lo + 1);
+    }
+    if (i0 >= i1) return;
+
+    const bool opaque = s.bkMode == BkMode::Opaque;
+    const ColorRef fg = s.pen.color, bg = s.bkColor;
+
+    if (dx == 0 || dy == 0) { // axis-parallel: runs of one state as spans
+        auto span = [&](long long a, long long e, ColorRef c) {
+            const long long first = m0 + a * sMajor, last = m0 + (e - 1) * sMajor;
+            const int from = int(std::min(first, last)), to = int(std::max(first, last)) + 1;
+            if (xMajor) hspan(y0, from, to, c);
+            else vspan(x0, from, to, c);
+        };
+        if (!pat) {
+            span(i0, i1, fg);
+            return;
+        }
+        long long i = i0;
+        while (i < i1) {
+            bool on;
+            int left;
+            patternAt(*pat, int((phase0 + i) % pat->length), on, left);
+            const long long e = std::min(i1, i + left);
+            if (on) span(i, e, fg);
+            else if (opaque) span(i, e, bg);
+            i = e;
+        }
+        return;
+    }
+
+    const long long dMinor = xMajor ? dy : dx;
+    const long long minor0 = xMajor ? y0 : x0;
+    for (long long i = i0; i < i1; ++i) {
+        ColorRef c = fg;
+        if (pat) {
+            bool on;
+            int left;
+            patternAt(*pat, int((phase0 + i) % pat->length), on, left);
+            if (!on) {
+                if (!opaque) continue;
+                c = bg;
+            }
+        }
+        const long long major = m0 + i * sMajor;
+        const long long minor = minor0 + roundDiv((__int128)i * dMinor, n);
+        if (minor < INT32_MIN || minor > INT32_MAX) continue;
+        if (xMajor) plot(int(major), int(minor), c);
+        else plot(int(minor), int(major), c);
+    }
+}
+
+Point Surface::moveTo(int x, int y)
+{
+    const Point old = d->s.cur;
+    d->s.cur = {x, y};
+    d->s.dashPos = 0;
+    return old;
+}
+
+Point Surface::position() const { return d->s.cur; }
+
+void Surface::lineTo(int x, int y)
+{
+    const Point a = d->s.cur;
+    d->s.cur = {x, y};
+    if (!d->active || d->s.pen.style == PenStyle::Null) return;
+    if (d->s.pen.width > 1) { // wide pens: solid, round ends, through the painter
+        QPen qp(toQColor(d->s.pen.color), d->s.pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        d->p->setPen(qp);
+        d->p->drawLine(a.x, a.y, x, y);
+        return;
+    }
+    d->line(a.x, a.y, x, y);
+}
+
+void Surface::fillRect(const Rect& r, ColorRef color)
+{
+    if (d->active) d->fill(r, color & 0xFFFFFFu);
+}
+
+void Surface::setPixel(int x, int y, ColorRef color)
+{
+    if (d->active) d->plot(x, y, color & 0xFFFFFFu);
+}
+
+void Surface::rectangle(const Rect& r)
+{
+    if (!d->active) return;
+    const int l = std::min(r.left, r.right), rr = std::max(r.left, r.right);
+    const int t = std::min(r.top, r.bottom), bb = std::max(r.top, r.bottom);
+    const bool pen = d->s.pen.style != PenStyle::Null;
+    if (d->s.brush.style == BrushStyle::Solid) {
+        // Without a pen the filled area is one pixel smaller, as in GDI.
+        const Rect inner = pen ? Rect{l + 1, t + 1, rr - 1, bb - 1} : Rect{l, t, rr - 1, bb - 1};
+        d->fill(inner, d->s.brush.color);
+    }
+    if (!pen) return;
+    const Point cur = d->s.cur;
+    const int dash = d->s.dashPos;
+    const Point pts[] = {{l, t}, {rr - 1, t}, {rr - 1, bb - 1}, {l, bb - 1}, {l, t}};
+    d->s.cur = pts[0];
+    d->s.dashPos = 0;
+    for (int i = 1; i < 5; ++i) lineTo(pts[i].x, pts[i].y);
+    d->s.cur = cur;
+    d->s.dashPos = dash;
+}
+
+void Surface::polygon(const Point* points, int count)
+{
+    if (!d->active || !points || count < 2) return;
+    if (d->s.brush.style == BrushStyle::Solid && count >= 3) {
+        QPolygon poly(count);
+        for (int i = 0; i < count; ++i) poly.setPoint(i, points[i].x, points[i].y);
+        d->p->setPen(Qt::NoPen);
+        d->p->setBrush(toQColor(d->s.brush.color));
+        d->p->drawPolygon(poly, Qt::OddEvenFill);
+        d->p->setBrush(Qt::NoBrush);
+    }
+    const Point cur = d->s.cur;
+    const int dash = d->s.dashPos;
+    d->s.cur = points[0];
+    d->s.dashPos = 0;
+    for (int i = 1; i <= count; ++i) lineTo(points[i % count].x, points[i % count].y);
+    d->s.cur = cur;
+    d->s.dashPos = dash;
+}
+
+void Surface::etchedEdge(const Rect& r, unsigned sides)
+{
+    if (!d->active) return;
+    const ColorRef dark = sys::btnShadow, light = sys::btnHighlight;
+    // Outer lines: shadow on top/left, highlight on bottom/right.
+    if (sides & edge::Top) d->hspan(r.top, r.left, r.right, dark);
+    if (sides & edge::Left) d->vspan(r.left, r.top, r.bottom, dark);
+    if (sides & edge::Bottom) d->hspan(r.bottom - 1, r.left, r.right, light);
+    if (sides & edge::Right) d->vspan(r.right - 1, r.top, r.bottom, light);
+    // Inner lines, one pixel inside, the other way round.
+    const int l = r.left + ((sides & edge::Left) ? 1 : 0);
+    const int rr = r.right - ((sides & edge::Right) ? 1 : 0);
+    const int t = r.top + ((sides & edge::Top) ? 1 : 0);
+    const int bb = r.bottom - ((sides & edge::Bottom) ? 1 : 0);
+    if (sides & edge::Top) d->hspan(r.top + 1, l, rr, light);
+    if (sides & edge::Left) d->vspan(r.left + 1, t, bb, light);
+    if (sides & edge::Bottom) d->hspan(r.bottom - 2, l, rr, dark);
+    if (sides & edge::Right) d->vspan(r.right - 2, t, bb, dark);
+}
+
+} // namespace nx

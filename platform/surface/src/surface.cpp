@@ -1,0 +1,229 @@
+// Surface construction, selected objects, state stack, clip and transfers.
+#include "surface_impl.h"
+
+#include <QtGui/QImage>
+#include <QtGui/QPainter>
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace nx {
+
+namespace {
+
+bool isDirectFormat(const QImage& img)
+{
+    const auto f = img.format();
+    return (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+            f == QImage::Format_ARGB32_Premultiplied) &&
+           img.devicePixelRatio() == 1.0;
+}
+
+} // namespace
+
+void Surface::Impl::attach(QPainter* painter)
+{
+    p = painter;
+    active = p->isActive();
+    if (!active) return;
+    QPaintDevice* dev = p->device();
+    devW = dev->width();
+    devH = dev->height();
+    if (dev->devType() == QInternal::Image) {
+        img = static_cast<QImage*>(dev);
+        if (isDirectFormat(*img)) {
+            bits = reinterpret_cast<std::uint32_t*>(img->bits());
+            stride = img->bytesPerLine() / 4;
+        }
+    }
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setRenderHint(QPainter::TextAntialiasing, false);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+}
+
+bool Surface::Impl::direct() const
+{
+    return bits && p->transform().isIdentity();
+}
+
+Rect Surface::Impl::bounds() const
+{
+    Rect b{0, 0, devW, devH};
+    if (!p->transform().isIdentity()) {
+        const QRect m = p->transform().inverted().mapRect(QRect(0, 0, devW, devH));
+        b = {m.left() - 1, m.top() - 1, m.right() + 2, m.bottom() + 2};
+    }
+    if (s.hasClip) {
+        b.left = std::max(b.left, s.clip.left);
+        b.top = std::max(b.top, s.clip.top);
+        b.right = std::min(b.right, s.clip.right);
+        b.bottom = std::min(b.bottom, s.clip.bottom);
+    }
+    return b;
+}
+
+void Surface::Impl::applyClip()
+{
+    if (!active) return;
+    if (s.hasClip) {
+        p->setClipRect(QRect(s.clip.left, s.clip.top, std::max(0, s.clip.width()),
+                             std::max(0, s.clip.height())));
+    } else {
+        p->setClipping(false);
+    }
+}
+
+const FontInfo& Surface::Impl::fi()
+{
+    if (!fontInfo) fontInfo = &resolveFont(s.font);
+    return *fontInfo;
+}
+
+Surface::Surface(int width, int height) : d(std::make_unique<Impl>())
+{
+    d->ownedImage = std::make_unique<QImage>(std::max(width, 0), std::max(height, 0),
+                                             QImage::Format_RGB32);
+    if (!d->ownedImage->isNull()) d->ownedImage->fill(0xFF000000u);
+    d->ownedPainter = std::make_unique<QPainter>();
+    if (!d->ownedImage->isNull()) d->ownedPainter->begin(d->ownedImage.get());
+    d->attach(d->ownedPainter.get());
+}
+
+Surface::Surface(QImage& image) : Surface(static_cast<QPaintDevice&>(image)) {}
+
+Surface::Surface(QPaintDevice& device) : d(std::make_unique<Impl>())
+{
+    d->ownedPainter = std::make_unique<QPainter>();
+    if (device.width() > 0 && device.height() > 0) d->ownedPainter->begin(&device);
+    d->attach(d->ownedPainter.get());
+}
+
+Surface::Surface(QPainter& painter) : d(std::make_unique<Impl>())
+{
+    d->callerPainter = true;
+    if (painter.isActive()) painter.save();
+    d->attach(&painter);
+}
+
+Surface::~Surface()
+{
+    if (d->callerPainter) {
+        if (d->active) d->p->restore();
+    } else if (d->ownedPainter && d->ownedPainter->isActive()) {
+        d->ownedPainter->end();
+    }
+}
+
+QPainter& Surface::painter() { return *d->p; }
+QImage* Surface::image() { return d->img; }
+const QImage* Surface::image() const { return d->img; }
+int Surface::width() const { return d->devW; }
+int Surface::height() const { return d->devH; }
+
+Pen Surface::selectPen(const Pen& pen)
+{
+    Pen old = d->s.pen;
+    d->s.pen = pen;
+    d->s.dashPos = 0;
+    return old;
+}
+
+Brush Surface::selectBrush(const Brush& brush)
+{
+    Brush old = d->s.brush;
+    d->s.brush = brush;
+    return old;
+}
+
+Font Surface::selectFont(const Font& font)
+{
+    Font old = d->s.font;
+    if (!(font == d->s.font)) {
+        d->s.font = font;
+        d->fontInfo = nullptr;
+        d->fontOnPainter = false;
+    }
+    return old;
+}
+
+BkMode Surface::setBkMode(BkMode mode) { return std::exchange(d->s.bkMode, mode); }
+ColorRef Surface::setBkColor(ColorRef color) { return std::exchange(d->s.bkColor, color & 0xFFFFFFu); }
+ColorRef Surface::setTextColor(ColorRef color) { return std::exchange(d->s.textColor, color & 0xFFFFFFu); }
+const Pen& Surface::pen() const { return d->s.pen; }
+const Brush& Surface::brush() const { return d->s.brush; }
+const Font& Surface::font() const { return d->s.font; }
+BkMode Surface::bkMode() const { return d->s.bkMode; }
+ColorRef Surface::bkColor() const { return d->s.bkColor; }
+ColorRef Surface::textColor() const { return d->s.textColor; }
+
+void Surface::saveState() { d->saved.push_back(d->s); }
+
+void Surface::restoreState()
+{
+    if (d->saved.empty()) return;
+    const bool fontChanged = !(d->saved.back().font == d->s.font);
+    d->s = d->saved.back();
+    d->saved.pop_back();
+    if (fontChanged) {
+        d->fontInfo = nullptr;
+        d->fontOnPainter = false;
+    }
+    d->applyClip();
+}
+
+void Surface::setClipRect(const Rect& r)
+{
+    d->s.hasClip = true;
+    d->s.clip = r;
+    d->applyClip();
+}
+
+void Surface::clearClip()
+{
+    d->s.hasClip = false;
+    d->applyClip();
+}
+
+ColorRef Surface::pixel(int x, int y) const
+{
+    if (!d->img || x < 0 || y < 0 || x >= d->devW || y >= d->devH) return 0xFFFFFFFFu;
+    const QRgb c = d->bits ? d->bits[y * d->stride + x] : d->img->pixel(x, y);
+    return rgb(unsigned(qRed(c)), unsigned(qGreen(c)), unsigned(qBlue(c)));
+}
+
+void Surface::bitBlt(int x, int y, int w, int h, const Surface& src, int sx, int sy)
+{
+    const Impl& sd = *src.d;
+    if (!d->active || !sd.img || w <= 0 || h <= 0) return;
+    if (!(d->direct() && sd.bits)) {
+        d->p->drawImage(QRect(x, y, w, h), *sd.img, QRect(sx, sy, w, h));
+        return;
+    }
+    // Clip against the destination area, then against the source image.
+    const Rect b = d->bounds();
+    long long x0 = std::max<long long>({x, b.left, (long long)x - sx});
+    long long y0 = std::max<long long>({y, b.top, (long long)y - sy});
+    long long x1 = std::min<long long>({(long long)x + w, b.right, (long long)x - sx + sd.devW});
+    long long y1 = std::min<long long>({(long long)y + h, b.bottom, (long long)y - sy + sd.devH});
+    if (x0 >= x1 || y0 >= y1) return;
+    const std::size_t bytes = std::size_t(x1 - x0) * 4;
+    auto copyRow = [&](long long row) {
+        std::memmove(d->bits + row * d->stride + x0, sd.bits + (row - y + sy) * sd.stride + (x0 - x + sx),
+                     bytes);
+    };
+    if (&sd == d.get() && sy < y) { // same image, moving down: copy bottom rows first
+        for (long long row = y1 - 1; row >= y0; --row) copyRow(row);
+    } else {
+        for (long long row = y0; row < y1; ++row) copyRow(row);
+    }
+}
+
+void Surface::stretchBlt(const Rect& dst, const Surface& src, const Rect& srcRect)
+{
+    if (!d->active || !src.d->img) return;
+    d->p->drawImage(QRect(dst.left, dst.top, dst.width(), dst.height()), *src.d->img,
+                    QRect(srcRect.left, srcRect.top, srcRect.width(), srcRect.height()));
+}
+
+} // namespace nx

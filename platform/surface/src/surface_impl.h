@@ -1,0 +1,81 @@
+#pragma once
+// Internal state of a drawing surface, shared by the files that implement it.
+#include "nx/surface.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QImage;
+class QPainter;
+
+namespace nx {
+
+// A resolved font: the Qt font and its metrics.
+struct FontInfo {
+    QFont qfont;
+    QFontMetrics metrics;
+    int ascent = 0;
+    int descent = 0;
+    int averageCharWidth = 0;
+};
+
+// The Qt font for a GDI-style font description (cached per thread).
+const FontInfo& resolveFont(const Font& font);
+
+inline QColor toQColor(ColorRef c) { return QColor(int(redOf(c)), int(greenOf(c)), int(blueOf(c))); }
+inline std::uint32_t toArgb(ColorRef c)
+{
+    return 0xFF000000u | (redOf(c) << 16) | (greenOf(c) << 8) | blueOf(c);
+}
+
+struct Surface::Impl {
+    std::unique_ptr<QImage> ownedImage;
+    std::unique_ptr<QPainter> ownedPainter;
+    QPainter* p = nullptr;
+    bool callerPainter = false;
+    bool active = false;
+    QImage* img = nullptr;
+    // Pixels of a 32-bit image, written directly when there is no transform.
+    std::uint32_t* bits = nullptr;
+    std::ptrdiff_t stride = 0; // in pixels
+    int devW = 0;
+    int devH = 0;
+
+    struct State {
+        Pen pen;
+        Brush brush;
+        Font font;
+        BkMode bkMode = BkMode::Opaque;
+        ColorRef bkColor = rgb(255, 255, 255);
+        ColorRef textColor = 0;
+        Point cur;
+        int dashPos = 0;
+        bool hasClip = false;
+        Rect clip;
+    };
+    State s;
+    std::vector<State> saved;
+    const FontInfo* fontInfo = nullptr; // resolved s.font
+    bool fontOnPainter = false;
+
+    void attach(QPainter* painter);
+    bool direct() const;
+    Rect bounds() const; // drawable area in the surface's coordinates
+    void applyClip();
+    const FontInfo& fi();
+
+    // Pixel runs, clipped to bounds(): [x0, x1) on row y, [y0, y1) in column x.
+    void hspan(int y, int x0, int x1, ColorRef c);
+    void vspan(int x, int y0, int y1, ColorRef c);
+    void fill(const Rect& r, ColorRef c);
+    void plot(int x, int y, ColorRef c);
+    // A 1-pixel line from (x0, y0) up to, not including, (x1, y1).
+    void line(int x0, int y0, int x1, int y1);
+};
+
+} // namespace nx
