@@ -194,6 +194,12 @@ std::size_t ScriptedBackend::queuedPackets(unsigned index) const
     return it == devices_.end() ? 0 : it->second.packets.size();
 }
 
+void ScriptedBackend::clearPackets(unsigned index)
+{
+    std::lock_guard lock(mutex_);
+    script(deviceName(index)).packets.clear();
+}
+
 void ScriptedBackend::failWrites(unsigned index, bool fail)
 {
     std::lock_guard lock(mutex_);

@@ -66,6 +66,7 @@ public:
     // The data start word followed by `data`, split into 512-byte packets.
     void queueDataReply(unsigned index, std::span<const std::uint32_t> data);
     std::size_t queuedPackets(unsigned index) const;
+    void clearPackets(unsigned index);
 
     // Faults, sticky until changed.
     void failWrites(unsigned index, bool fail);            // write request fails, 0 bytes
