@@ -1,0 +1,56 @@
+#pragma once
+#include "QZDisplayDll.h"
+#include "surface_fixture.h"
+
+#include <random>
+
+namespace nxtest {
+
+// A white surface of the given size with helpers to read pixels.
+struct Canvas {
+    nx::Surface s;
+    Canvas(int w, int h) : s(w, h)
+    {
+        ensureApp();
+        s.fillRect({0, 0, w, h}, kWhite);
+    }
+    HDC_NX dc() { return s.handle(); }
+    std::string row(int y, nx::ColorRef c, int x0, int x1) const
+    {
+        std::string out;
+        for (int x = x0; x < x1; ++x) out += s.pixel(x, y) == c ? '#' : '.';
+        return out;
+    }
+    std::string column(int x, nx::ColorRef c, int y0, int y1) const
+    {
+        std::string out;
+        for (int y = y0; y < y1; ++y) out += s.pixel(x, y) == c ? '#' : '.';
+        return out;
+    }
+    int count(nx::ColorRef c) const
+    {
+        int n = 0;
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x) n += s.pixel(x, y) == c;
+        return n;
+    }
+    bool sameAs(const Canvas& o) const { return *s.image() == *o.s.image(); }
+};
+
+// Sample words whose channels toggle with their own probabilities.
+inline std::vector<std::uint32_t> randomSamples(std::mt19937& rng, std::size_t n)
+{
+    std::vector<std::uint32_t> v(n);
+    std::uint32_t w = rng();
+    std::uniform_real_distribution<double> u(0, 1);
+    double p[32];
+    for (double& q : p) q = std::pow(10.0, -2.0 * u(rng)); // 1 .. 0.01
+    for (auto& x : v) {
+        for (int c = 0; c < 32; ++c)
+            if (u(rng) < p[c]) w ^= 1u << c;
+        x = w;
+    }
+    return v;
+}
+
+} // namespace nxtest
