@@ -1,0 +1,30 @@
+#pragma once
+// The view's side of the display-preparation thread: it builds the reduced
+// data for the document (see nx::DisplayPreparer) and owns it. The paint
+// reads display() under the document's display-data lock.
+#include "nx/view/reduction.h"
+
+#include <nx/acquisition/DisplayPreparer.h>
+
+#include <memory>
+
+namespace nx::view {
+
+class ReducingPreparer final : public nx::DisplayPreparer {
+public:
+    bool prepare(const CaptureRecord& capture, double requestedZoom,
+                 std::span<const std::uint32_t> channelMasks) override;
+    void install(std::uint32_t centreSample, double zoom) override;
+    void releaseRetired() override;
+    void recentre(std::uint32_t centreSample) override;
+
+    // Read under the display-data lock.
+    const ReducedDisplay& display() const { return display_; }
+
+private:
+    ReducedDisplay display_;
+    std::unique_ptr<PreparedReduction> pending_; // built, not yet swapped in
+    std::unique_ptr<PreparedReduction> retired_; // swapped out, not yet released
+};
+
+} // namespace nx::view

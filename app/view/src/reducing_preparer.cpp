@@ -1,0 +1,36 @@
+#include "nx/view/reducing_preparer.h"
+
+namespace nx::view {
+
+bool ReducingPreparer::prepare(const CaptureRecord& capture, double requestedZoom,
+                               std::span<const std::uint32_t> channelMasks)
+{
+    pending_.reset();
+    if (!capture.hasSamples()) {
+        return false;
+    }
+    pending_ = prepareReduction(capture.samples.get(), capture.sampleCount, requestedZoom,
+                                channelMasks);
+    return pending_ != nullptr;
+}
+
+void ReducingPreparer::install(std::uint32_t centreSample, double zoom)
+{
+    if (!pending_) {
+        return;
+    }
+    installReduction(display_, *pending_, centreSample, zoom);
+    retired_ = std::move(pending_); // now holds the arrays that were replaced
+}
+
+void ReducingPreparer::releaseRetired()
+{
+    retired_.reset();
+}
+
+void ReducingPreparer::recentre(std::uint32_t centreSample)
+{
+    recentreReduction(display_, centreSample);
+}
+
+} // namespace nx::view
