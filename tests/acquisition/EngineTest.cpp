@@ -13,15 +13,6 @@ using nxtest::Posted;
 namespace {
 constexpr std::uint16_t kDevice = 2;
 
-// The image the instrument holds after start-up with every setting at its default.
-constexpr std::array<std::uint8_t, 84> kStartupImage = {
-    0x7F, 0x01, 0x11, 0x08, 0xA7, 0x05, 0xA7, 0x05, 0x00, 0x00, 0x00, 0x08, 0x00, 0x00, 0x00, 0x04,
-    0x00, 0x00, 0x60, 0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x64, 0x00,
-    0x00, 0x00, 0xE8, 0x03, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0x00, 0x00, 0x61, 0x1C, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x64, 0x00,
-    0x00, 0x00, 0xE8, 0x03, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-    0x00, 0x00, 0x1A, 0x2B};
-
 bool isImageWrite(const nx::driver::ScriptEvent& e)
 {
     return e.code == nx::driver::kBulkWrite && e.out.size() == 84 && e.out[82] == 0x1A;
@@ -56,7 +47,7 @@ TEST_F(EngineTest, StartupSendsTheDefaultImageOnceConnected)
     doc.runDevicePass(); // absent: commands applied, nothing sent
     EXPECT_EQ(doc.deviceConnected(), 0);
     EXPECT_TRUE(imagesSent().empty());
-    EXPECT_EQ(std::memcmp(QZNX_RegisterImage(kDevice), kStartupImage.data(), 84), 0);
+    EXPECT_EQ(std::memcmp(QZNX_RegisterImage(kDevice), nxtest::kStartupImage.data(), 84), 0);
 
     backend->setPresent(kDevice, true);
     scriptIdlePoll(kDevice);
@@ -64,7 +55,7 @@ TEST_F(EngineTest, StartupSendsTheDefaultImageOnceConnected)
     EXPECT_EQ(doc.deviceConnected(), 1);
     const auto images = imagesSent();
     ASSERT_EQ(images.size(), 1u);
-    EXPECT_TRUE(std::equal(kStartupImage.begin(), kStartupImage.end(), images[0].begin()));
+    EXPECT_TRUE(std::equal(nxtest::kStartupImage.begin(), nxtest::kStartupImage.end(), images[0].begin()));
     // The start-up command 12 reports (0, 1) while absent, the connection (1, 1).
     EXPECT_EQ(sink.only(kMsgConnectionState),
               (std::vector<Posted>{{kMsgConnectionState, 0, 1}, {kMsgConnectionState, 1, 1}}));
