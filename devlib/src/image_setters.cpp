@@ -22,102 +22,84 @@ std::uint8_t& flags(Image& image)
     return image[kFlagsOffset];
 }
 
+// Runs `edit` on the image of a valid index: 1, or 0 for an index above 63.
+template <typename Edit>
+int32_t editImage(uint16_t index, Edit edit)
+{
+    return editImage(index, [&](Image& image) {
+        editimage;
+    });
+}
+
 } // namespace
 
 extern "C" {
 
 int32_t Set_Sample_Rate(uint16_t index, uint16_t rateIndex)
 {
-    Image* image = imageOf(index);
-    if (!image) {
-        return 0;
-    }
-    (*image)[kRateOffset] = rateCode(rateIndex);
-    return 1;
+    return editImage(index, [&](Image& image) {
+        image[kRateOffset] = rateCode(rateIndex);
+    });
 }
 
 int32_t Set_SampleDepth(uint16_t index, uint32_t depth)
 {
-    Image* image = imageOf(index);
-    if (!image) {
-        return 0;
-    }
-    storeLe32(image->data() + kDepthOffset, depth);
-    return 1;
+    return editImage(index, [&](Image& image) {
+        storeLe32(image.data() + kDepthOffset, depth);
+    });
 }
 
 int32_t Set_Pre_Tri(uint16_t index, uint16_t percent)
 {
-    Image* image = imageOf(index);
-    if (!image) {
-        return 0;
-    }
-    const auto depth = static_cast<std::int32_t>(loadLe32(image->data() + kDepthOffset));
-    storeLe32(image->data() + kPreTriggerOffset, preTriggerLength(depth, percent));
-    return 1;
+    return editImage(index, [&](Image& image) {
+        const auto depth = static_cast<std::int32_t>(loadLe32(image.data() + kDepthOffset));
+        storeLe32(image.data() + kPreTriggerOffset, preTriggerLength(depth, percent));
+    });
 }
 
 int32_t Set_PWMV(uint16_t index, double voltageA, double voltageB)
 {
-    Image* image = imageOf(index);
-    if (!image) {
-        return 0;
-    }
-    storeLe16(image->data() + kThresholdAOffset, thresholdCode(voltageA));
-    storeLe16(image->data() + kThresholdBOffset, thresholdCode(voltageB));
-    return 1;
+    return editImage(index, [&](Image& image) {
+        storeLe16(image.data() + kThresholdAOffset, thresholdCode(voltageA));
+        storeLe16(image.data() + kThresholdBOffset, thresholdCode(voltageB));
+    });
 }
 
 int32_t Set_Trig_En(uint16_t index, uint16_t enableA, uint16_t enableB)
 {
-    Image* image = imageOf(index);
-    if (!image) {
-        return 0;
-    }
-    setBit(flags(*image), kTriggerAEnabled, flagOn(enableA));
-    setBit(flags(*image), kTriggerBEnabled, flagOn(enableB));
-    return 1;
+    return editImage(index, [&](Image& image) {
+        setBit(flags(image), kTriggerAEnabled, flagOn(enableA));
+        setBit(flags(image), kTriggerBEnabled, flagOn(enableB));
+    });
 }
 
 int32_t Set_Tri_Logic(uint16_t index, uint16_t logic)
 {
-    Image* image = imageOf(index);
-    if (!image) {
-        return 0;
-    }
-    setBit(flags(*image), kTriggerLogic, flagOn(logic));
-    return 1;
+    return editImage(index, [&](Image& image) {
+        setBit(flags(image), kTriggerLogic, flagOn(logic));
+    });
 }
 
 int32_t Trevi_SetData(uint16_t index, uint32_t value)
 {
-    Image* image = imageOf(index);
-    if (!image) {
-        return 0;
-    }
-    (*image)[kModuleDataOffset] = static_cast<std::uint8_t>(value);
-    return 1;
+    return editImage(index, [&](Image& image) {
+        image[kModuleDataOffset] = static_cast<std::uint8_t>(value);
+    });
 }
 
 int32_t Trevi_Set_Sync_Trig(uint16_t index, uint16_t flag1, uint16_t flag2)
 {
-    Image* image = imageOf(index);
-    if (!image) {
-        return 0;
-    }
-    setBit(flags(*image), kSyncFlag1, flagOn(flag1));
-    setBit(flags(*image), kSyncFlag2, flagOn(flag2));
-    return 1;
+    return editImage(index, [&](Image& image) {
+        setBit(flags(image), kSyncFlag1, flagOn(flag1));
+        setBit(flags(image), kSyncFlag2, flagOn(flag2));
+    });
 }
 
 int32_t Trevi_Set_Check_Mode(uint16_t index, uint16_t mode)
 {
-    Image* image = imageOf(index);
-    if (!image) {
-        return 0;
-    }
-    setBit(flags(*image), kCheckMode, flagOn(mode));
-    return 1;
+    return editImage(index, [&](Image& image) {
+        setBit(flags(image), kCheckMode, flagOn(mode));
+    });
 }
 
 void RestReg(uint16_t index)

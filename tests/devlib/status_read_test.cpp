@@ -15,16 +15,10 @@ protected:
         DevlibTest::SetUp();
         backend->setPresent(0, true);
     }
-    std::vector<std::uint32_t> block(std::uint32_t levels, std::uint32_t state, std::uint32_t module,
-                                     std::uint32_t version)
+    static std::vector<std::uint32_t> block(std::uint32_t levels, std::uint32_t state,
+                                            std::uint32_t module, std::uint32_t version)
     {
-        std::vector<std::uint32_t> b(256, 0);
-        b[0] = kStatusStart;
-        b[1] = levels;
-        b[2] = state;
-        b[3] = module;
-        b[4] = version;
-        return b;
+        return nx::driver::ScriptedBackend::statusBlock(levels, state, module, version);
     }
 };
 

@@ -166,8 +166,8 @@ void ScriptedBackend::queueSplit(unsigned index, std::span<const std::uint32_t> 
     }
 }
 
-void ScriptedBackend::queueStatusBlock(unsigned index, std::uint32_t levels, std::uint32_t state,
-                                       std::uint32_t module, std::uint32_t version)
+std::vector<std::uint32_t> ScriptedBackend::statusBlock(std::uint32_t levels, std::uint32_t state,
+                                                        std::uint32_t module, std::uint32_t version)
 {
     std::vector<std::uint32_t> block(256, 0);
     block[0] = kStatusStartWord;
@@ -175,7 +175,13 @@ void ScriptedBackend::queueStatusBlock(unsigned index, std::uint32_t levels, std
     block[2] = state;
     block[3] = module;
     block[4] = version;
-    queueSplit(index, block);
+    return block;
+}
+
+void ScriptedBackend::queueStatusBlock(unsigned index, std::uint32_t levels, std::uint32_t state,
+                                       std::uint32_t module, std::uint32_t version)
+{
+    queueSplit(index, statusBlock(levels, state, module, version));
 }
 
 void ScriptedBackend::queueDataReply(unsigned index, std::span<const std::uint32_t> data)

@@ -59,8 +59,12 @@ public:
     void queueEmptyReads(unsigned index, int count);
     // Any number of words as consecutive packets of at most 512 bytes.
     void queueSplit(unsigned index, std::span<const std::uint32_t> words);
-    // A 256-word status block (start word, levels, state, module word,
-    // version, zeros) in two full packets.
+    // A 256-word status block: start word, levels, state, module word,
+    // version, then zeros.
+    static std::vector<std::uint32_t> statusBlock(std::uint32_t levels, std::uint32_t state,
+                                                  std::uint32_t module = 0,
+                                                  std::uint32_t version = 0);
+    // The same block queued in two full packets.
     void queueStatusBlock(unsigned index, std::uint32_t levels, std::uint32_t state,
                           std::uint32_t module = 0, std::uint32_t version = 0);
     // The data start word followed by `data`, split into 512-byte packets.
