@@ -23,6 +23,7 @@ extern "C" QZDISPLAY_API int32_t QZDrawNXSquareSignal(HDC_NX dc, const RECT* rec
     if (centre + 1 < count) {
         double acc = cx;
         int prev = level(centre);
+        int penX = cx;
         s.moveTo(cx, prev);
         for (uint32_t k = centre + 1; k < count; ++k) {
             acc += step;
@@ -33,8 +34,9 @@ extern "C" QZDISPLAY_API int32_t QZDrawNXSquareSignal(HDC_NX dc, const RECT* rec
             }
             const int lv = level(k);
             if (lv != prev || k + 1 == count) {
-                s.lineTo(x, prev);
+                if (x != penX) s.lineTo(x, prev); // several samples on one x: no horizontal
                 s.lineTo(x, lv);
+                penX = x;
                 prev = lv;
             }
         }

@@ -15,25 +15,9 @@ struct Canvas {
         s.fillRect({0, 0, w, h}, kWhite);
     }
     HDC_NX dc() { return s.handle(); }
-    std::string row(int y, nx::ColorRef c, int x0, int x1) const
-    {
-        std::string out;
-        for (int x = x0; x < x1; ++x) out += s.pixel(x, y) == c ? '#' : '.';
-        return out;
-    }
-    std::string column(int x, nx::ColorRef c, int y0, int y1) const
-    {
-        std::string out;
-        for (int y = y0; y < y1; ++y) out += s.pixel(x, y) == c ? '#' : '.';
-        return out;
-    }
-    int count(nx::ColorRef c) const
-    {
-        int n = 0;
-        for (int y = 0; y < s.height(); ++y)
-            for (int x = 0; x < s.width(); ++x) n += s.pixel(x, y) == c;
-        return n;
-    }
+    std::string row(int y, nx::ColorRef c, int x0, int x1) const { return rowOf(s, y, c, x0, x1); }
+    std::string column(int x, nx::ColorRef c, int y0, int y1) const { return columnOf(s, x, c, y0, y1); }
+    int count(nx::ColorRef c) const { return countOf(s, c); }
     bool sameAs(const Canvas& o) const { return *s.image() == *o.s.image(); }
 };
 

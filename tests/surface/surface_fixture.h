@@ -26,6 +26,29 @@ inline void ensureApp()
     (void)app;
 }
 
+// One row as a string: '#' where the pixel has colour c, '.' elsewhere.
+inline std::string rowOf(const nx::Surface& s, int y, nx::ColorRef c, int x0, int x1)
+{
+    std::string out;
+    for (int x = x0; x < x1; ++x) out += s.pixel(x, y) == c ? '#' : '.';
+    return out;
+}
+
+inline std::string columnOf(const nx::Surface& s, int x, nx::ColorRef c, int y0, int y1)
+{
+    std::string out;
+    for (int y = y0; y < y1; ++y) out += s.pixel(x, y) == c ? '#' : '.';
+    return out;
+}
+
+inline int countOf(const nx::Surface& s, nx::ColorRef c)
+{
+    int n = 0;
+    for (int y = 0; y < s.height(); ++y)
+        for (int x = 0; x < s.width(); ++x) n += s.pixel(x, y) == c;
+    return n;
+}
+
 // A white memory surface.
 struct SurfaceTest : ::testing::Test {
     nx::Surface s{64, 32};
@@ -34,26 +57,9 @@ struct SurfaceTest : ::testing::Test {
         ensureApp();
         s.fillRect({0, 0, 64, 32}, kWhite);
     }
-    // One row as a string: '#' where the pixel has colour c, '.' elsewhere.
-    std::string row(int y, nx::ColorRef c, int x0 = 0, int x1 = 64) const
-    {
-        std::string out;
-        for (int x = x0; x < x1; ++x) out += s.pixel(x, y) == c ? '#' : '.';
-        return out;
-    }
-    std::string column(int x, nx::ColorRef c, int y0 = 0, int y1 = 32) const
-    {
-        std::string out;
-        for (int y = y0; y < y1; ++y) out += s.pixel(x, y) == c ? '#' : '.';
-        return out;
-    }
-    int count(nx::ColorRef c) const
-    {
-        int n = 0;
-        for (int y = 0; y < s.height(); ++y)
-            for (int x = 0; x < s.width(); ++x) n += s.pixel(x, y) == c;
-        return n;
-    }
+    std::string row(int y, nx::ColorRef c, int x0 = 0, int x1 = 64) const { return rowOf(s, y, c, x0, x1); }
+    std::string column(int x, nx::ColorRef c, int y0 = 0, int y1 = 32) const { return columnOf(s, x, c, y0, y1); }
+    int count(nx::ColorRef c) const { return countOf(s, c); }
 };
 
 } // namespace nxtest

@@ -43,39 +43,36 @@ void patternAt(const Pattern& pat, int phase, bool& on, int& left)
     left = pat.runs[i] - phase;
 }
 
-// Rounded quotient num / den (den > 0), halves rounded up.
-long long roundDiv(__int128 num, long long den)
+// floor(num / den) for den > 0.
+long long floorDiv(__int128 num, long long den)
 {
-    __int128 n = 2 * num + den;
-    __int128 q = n / (2 * den);
-    if (n % (2 * den) != 0 && n < 0) --q;
+    __int128 q = num / den;
+    if (num % den != 0 && num < 0) --q;
     return static_cast<long long>(q);
 }
 
 } // namespace
 
-void Surface::Impl::hspan(int y, int x0, int x1, ColorRef c)
+void Surface::Impl::hspan(const Target& t, int y, int x0, int x1, ColorRef c)
 {
-    const Rect b = bounds();
-    if (y < b.top || y >= b.bottom) return;
-    x0 = std::max(x0, b.left);
-    x1 = std::min(x1, b.right);
+    if (y < t.b.top || y >= t.b.bottom) return;
+    x0 = std::max(x0, t.b.left);
+    x1 = std::min(x1, t.b.right);
     if (x0 >= x1) return;
-    if (direct()) {
+    if (t.fast) {
         std::fill_n(bits + std::ptrdiff_t(y) * stride + x0, x1 - x0, toArgb(c));
     } else {
         p->fillRect(QRect(x0, y, x1 - x0, 1), toQColor(c));
     }
 }
 
-void Surface::Impl::vspan(int x, int y0, int y1, ColorRef c)
+void Surface::Impl::vspan(const Target& t, int x, int y0, int y1, ColorRef c)
 {
-    const Rect b = bounds();
-    if (x < b.left || x >= b.right) return;
-    y0 = std::max(y0, b.top);
-    y1 = std::min(y1, b.bottom);
+    if (x < t.b.left || x >= t.b.right) return;
+    y0 = std::max(y0, t.b.top);
+    y1 = std::min(y1, t.b.bottom);
     if (y0 >= y1) return;
-    if (direct()) {
+    if (t.fast) {
         const std::uint32_t v = toArgb(c);
         std::uint32_t* px = bits + std::ptrdiff_t(y0) * stride + x;
         for (int y = y0; y < y1; ++y, px += stride) *px = v;
@@ -86,23 +83,22 @@ void Surface::Impl::vspan(int x, int y0, int y1, ColorRef c)
 
 void Surface::Impl::fill(const Rect& r, ColorRef c)
 {
-    const Rect b = bounds();
-    const int l = std::max(r.left, b.left), t = std::max(r.top, b.top);
-    const int rr = std::min(r.right, b.right), bb = std::min(r.bottom, b.bottom);
-    if (l >= rr || t >= bb) return;
-    if (direct()) {
+    const Target t = target();
+    const int l = std::max(r.left, t.b.left), top = std::max(r.top, t.b.top);
+    const int rr = std::min(r.right, t.b.right), bb = std::min(r.bottom, t.b.bottom);
+    if (l >= rr || top >= bb) return;
+    if (t.fast) {
         const std::uint32_t v = toArgb(c);
-        for (int y = t; y < bb; ++y) std::fill_n(bits + std::ptrdiff_t(y) * stride + l, rr - l, v);
+        for (int y = top; y < bb; ++y) std::fill_n(bits + std::ptrdiff_t(y) * stride + l, rr - l, v);
     } else {
-        p->fillRect(QRect(l, t, rr - l, bb - t), toQColor(c));
+        p->fillRect(QRect(l, top, rr - l, bb - top), toQColor(c));
     }
 }
 
-void Surface::Impl::plot(int x, int y, ColorRef c)
+void Surface::Impl::plot(const Target& t, int x, int y, ColorRef c)
 {
-    const Rect b = bounds();
-    if (x < b.left || x >= b.right || y < b.top || y >= b.bottom) return;
-    if (direct()) {
+    if (x < t.b.left || x >= t.b.right || y < t.b.top || y >= t.b.bottom) return;
+    if (t.fast) {
         bits[std::ptrdiff_t(y) * stride + x] = toArgb(c);
     } else {
         p->fillRect(QRect(x, y, 1, 1), toQColor(c));
@@ -119,12 +115,12 @@ void Surface::Impl::line(int x0, int y0, int x1, int y1)
     const int phase0 = s.dashPos;
     if (pat) s.dashPos = int((phase0 + n) % pat->length);
 
-    const Rect b = bounds();
-    if (b.isEmpty()) return;
+    const Target t = target();
+    if (t.b.isEmpty()) return;
     const bool xMajor = adx >= ady;
     const int sMajor = (xMajor ? dx : dy) > 0 ? 1 : -1;
     const long long m0 = xMajor ? x0 : y0;
-    const long long lo = xMajor ? b.left : b.top, hi = xMajor ? b.right : b.bottom;
+    const long long lo = xMajor ? t.b.left : t.b.top, hi = xMajor ? t.b.right : t.b.bottom;
     // Steps i whose major coordinate m0 + i * sMajor lies in [lo, hi).
     long long i0 = 0, i1 = n;
     if (sMajor > 0) {
@@ -143,8 +139,8 @@ void Surface::Impl::line(int x0, int y0, int x1, int y1)
         auto span = [&](long long a, long long e, ColorRef c) {
             const long long first = m0 + a * sMajor, last = m0 + (e - 1) * sMajor;
             const int from = int(std::min(first, last)), to = int(std::max(first, last)) + 1;
-            if (xMajor) hspan(y0, from, to, c);
-            else vspan(x0, from, to, c);
+            if (xMajor) hspan(t, y0, from, to, c);
+            else vspan(t, x0, from, to, c);
         };
         if (!pat) {
             span(i0, i1, fg);
@@ -163,24 +159,40 @@ void Surface::Impl::line(int x0, int y0, int x1, int y1)
         return;
     }
 
+    // Minor coordinate of step i: minor0 + floor((2 i dMinor + n) / 2n),
+    // i.e. the nearest pixel with halves rounded up, stepped incrementally.
     const long long dMinor = xMajor ? dy : dx;
     const long long minor0 = xMajor ? y0 : x0;
+    const long long den = 2 * n;
+    const __int128 num0 = (__int128)2 * i0 * dMinor + n;
+    long long q = floorDiv(num0, den);
+    long long rem = static_cast<long long>(num0 - (__int128)q * den); // 0 <= rem < den
     for (long long i = i0; i < i1; ++i) {
         ColorRef c = fg;
+        bool draw = true;
         if (pat) {
             bool on;
             int left;
             patternAt(*pat, int((phase0 + i) % pat->length), on, left);
             if (!on) {
-                if (!opaque) continue;
+                draw = opaque;
                 c = bg;
             }
         }
-        const long long major = m0 + i * sMajor;
-        const long long minor = minor0 + roundDiv((__int128)i * dMinor, n);
-        if (minor < INT32_MIN || minor > INT32_MAX) continue;
-        if (xMajor) plot(int(major), int(minor), c);
-        else plot(int(minor), int(major), c);
+        const long long minor = minor0 + q;
+        if (draw && minor >= INT32_MIN && minor <= INT32_MAX) {
+            const long long major = m0 + i * sMajor;
+            if (xMajor) plot(t, int(major), int(minor), c);
+            else plot(t, int(minor), int(major), c);
+        }
+        rem += 2 * dMinor;
+        if (rem >= den) {
+            rem -= den;
+            ++q;
+        } else if (rem < 0) {
+            rem += den;
+            --q;
+        }
     }
 }
 
@@ -199,6 +211,15 @@ void Surface::lineTo(int x, int y)
     const Point a = d->s.cur;
     d->s.cur = {x, y};
     if (!d->active || d->s.pen.style == PenStyle::Null) return;
+    if (d->s.pen.style == PenStyle::Solid && d->s.pen.width <= 1 && (a.x == x || a.y == y)) {
+        // The common case: a solid horizontal or vertical stroke.
+        if (a.y == y) {
+            if (a.x != x) d->hspan(d->target(), y, x > a.x ? a.x : x + 1, x > a.x ? x : a.x + 1, d->s.pen.color);
+        } else {
+            d->vspan(d->target(), x, y > a.y ? a.y : y + 1, y > a.y ? y : a.y + 1, d->s.pen.color);
+        }
+        return;
+    }
     if (d->s.pen.width > 1) { // wide pens: solid, round ends, through the painter
         QPen qp(toQColor(d->s.pen.color), d->s.pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         d->p->setPen(qp);
@@ -215,7 +236,7 @@ void Surface::fillRect(const Rect& r, ColorRef color)
 
 void Surface::setPixel(int x, int y, ColorRef color)
 {
-    if (d->active) d->plot(x, y, color & 0xFFFFFFu);
+    if (d->active) d->plot(d->target(), x, y, color & 0xFFFFFFu);
 }
 
 void Surface::rectangle(const Rect& r)
@@ -264,20 +285,21 @@ void Surface::etchedEdge(const Rect& r, unsigned sides)
 {
     if (!d->active) return;
     const ColorRef dark = sys::btnShadow, light = sys::btnHighlight;
+    const Impl::Target tg = d->target();
     // Outer lines: shadow on top/left, highlight on bottom/right.
-    if (sides & edge::Top) d->hspan(r.top, r.left, r.right, dark);
-    if (sides & edge::Left) d->vspan(r.left, r.top, r.bottom, dark);
-    if (sides & edge::Bottom) d->hspan(r.bottom - 1, r.left, r.right, light);
-    if (sides & edge::Right) d->vspan(r.right - 1, r.top, r.bottom, light);
+    if (sides & edge::Top) d->hspan(tg, r.top, r.left, r.right, dark);
+    if (sides & edge::Left) d->vspan(tg, r.left, r.top, r.bottom, dark);
+    if (sides & edge::Bottom) d->hspan(tg, r.bottom - 1, r.left, r.right, light);
+    if (sides & edge::Right) d->vspan(tg, r.right - 1, r.top, r.bottom, light);
     // Inner lines, one pixel inside, the other way round.
     const int l = r.left + ((sides & edge::Left) ? 1 : 0);
     const int rr = r.right - ((sides & edge::Right) ? 1 : 0);
     const int t = r.top + ((sides & edge::Top) ? 1 : 0);
     const int bb = r.bottom - ((sides & edge::Bottom) ? 1 : 0);
-    if (sides & edge::Top) d->hspan(r.top + 1, l, rr, light);
-    if (sides & edge::Left) d->vspan(r.left + 1, t, bb, light);
-    if (sides & edge::Bottom) d->hspan(r.bottom - 2, l, rr, dark);
-    if (sides & edge::Right) d->vspan(r.right - 2, t, bb, dark);
+    if (sides & edge::Top) d->hspan(tg, r.top + 1, l, rr, light);
+    if (sides & edge::Left) d->vspan(tg, r.left + 1, t, bb, light);
+    if (sides & edge::Bottom) d->hspan(tg, r.bottom - 2, l, rr, dark);
+    if (sides & edge::Right) d->vspan(tg, r.right - 2, t, bb, dark);
 }
 
 } // namespace nx

@@ -42,25 +42,23 @@ void Surface::Impl::attach(QPainter* painter)
     p->setRenderHint(QPainter::SmoothPixmapTransform, false);
 }
 
-bool Surface::Impl::direct() const
+Surface::Impl::Target Surface::Impl::target() const
 {
-    return bits && p->transform().isIdentity();
-}
-
-Rect Surface::Impl::bounds() const
-{
-    Rect b{0, 0, devW, devH};
-    if (!p->transform().isIdentity()) {
-        const QRect m = p->transform().inverted().mapRect(QRect(0, 0, devW, devH));
-        b = {m.left() - 1, m.top() - 1, m.right() + 2, m.bottom() + 2};
+    Target t;
+    t.b = {0, 0, devW, devH};
+    const QTransform& m = p->transform();
+    t.fast = bits && m.isIdentity();
+    if (!m.isIdentity()) {
+        const QRect r = m.inverted().mapRect(QRect(0, 0, devW, devH));
+        t.b = {r.left() - 1, r.top() - 1, r.right() + 2, r.bottom() + 2};
     }
     if (s.hasClip) {
-        b.left = std::max(b.left, s.clip.left);
-        b.top = std::max(b.top, s.clip.top);
-        b.right = std::min(b.right, s.clip.right);
-        b.bottom = std::min(b.bottom, s.clip.bottom);
+        t.b.left = std::max(t.b.left, s.clip.left);
+        t.b.top = std::max(t.b.top, s.clip.top);
+        t.b.right = std::min(t.b.right, s.clip.right);
+        t.b.bottom = std::min(t.b.bottom, s.clip.bottom);
     }
-    return b;
+    return t;
 }
 
 void Surface::Impl::applyClip()
@@ -196,12 +194,13 @@ void Surface::bitBlt(int x, int y, int w, int h, const Surface& src, int sx, int
 {
     const Impl& sd = *src.d;
     if (!d->active || !sd.img || w <= 0 || h <= 0) return;
-    if (!(d->direct() && sd.bits)) {
+    const Impl::Target t = d->target();
+    if (!(t.fast && sd.bits)) {
         d->p->drawImage(QRect(x, y, w, h), *sd.img, QRect(sx, sy, w, h));
         return;
     }
     // Clip against the destination area, then against the source image.
-    const Rect b = d->bounds();
+    const Rect b = t.b;
     long long x0 = std::max<long long>({x, b.left, (long long)x - sx});
     long long y0 = std::max<long long>({y, b.top, (long long)y - sy});
     long long x1 = std::min<long long>({(long long)x + w, b.right, (long long)x - sx + sd.devW});

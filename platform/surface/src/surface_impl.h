@@ -63,17 +63,24 @@ struct Surface::Impl {
     const FontInfo* fontInfo = nullptr; // resolved s.font
     bool fontOnPainter = false;
 
+    // Where pixels may go, looked up once per drawing call: the drawable
+    // area in the surface's coordinates and whether pixels are written
+    // straight into the image.
+    struct Target {
+        Rect b;
+        bool fast = false;
+    };
+
     void attach(QPainter* painter);
-    bool direct() const;
-    Rect bounds() const; // drawable area in the surface's coordinates
+    Target target() const;
     void applyClip();
     const FontInfo& fi();
 
-    // Pixel runs, clipped to bounds(): [x0, x1) on row y, [y0, y1) in column x.
-    void hspan(int y, int x0, int x1, ColorRef c);
-    void vspan(int x, int y0, int y1, ColorRef c);
+    // Pixel runs, clipped: [x0, x1) on row y, [y0, y1) in column x.
+    void hspan(const Target& t, int y, int x0, int x1, ColorRef c);
+    void vspan(const Target& t, int x, int y0, int y1, ColorRef c);
     void fill(const Rect& r, ColorRef c);
-    void plot(int x, int y, ColorRef c);
+    void plot(const Target& t, int x, int y, ColorRef c);
     // A 1-pixel line from (x0, y0) up to, not including, (x1, y1).
     void line(int x0, int y0, int x1, int y1);
 };
