@@ -1,7 +1,10 @@
 // Text placement, font metrics, transfers.
 #include "surface_fixture.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtGui/QFontMetrics>
+#include <QtGui/QPdfWriter>
 #include <QtGui/QPainter>
 
 using namespace nx;
@@ -166,4 +169,31 @@ TEST(SurfaceDevices, EmptySurfaceIgnoresDrawing)
     s.fillRect({0, 0, 5, 5}, kRed);
     s.textOut(0, 0, QStringLiteral("x"));
     EXPECT_EQ(s.pixel(0, 0), 0xFFFFFFFFu);
+}
+
+TEST(SurfaceDevices, DrawsOnANonImageDeviceThroughThePainter)
+{
+    ensureApp();
+    const QString path = QDir::temp().filePath(QStringLiteral("nx_surface_test.pdf"));
+    {
+        QPdfWriter pdf(path);
+        Surface s(pdf);
+        EXPECT_EQ(s.image(), nullptr);
+        EXPECT_GT(s.width(), 0);
+        s.selectPen({PenStyle::Dot, 1, kBlack});
+        s.moveTo(0, 0);
+        s.lineTo(300, 200);
+        s.lineTo(300, 10);
+        s.fillRect({10, 10, 100, 100}, kRed);
+        s.etchedEdge({0, 0, 200, 40}, edge::Bottom);
+        s.drawText(QStringLiteral("page"), {0, 0, 200, 40}, text::Center | text::VCenter | text::SingleLine);
+        Surface img(20, 20);
+        s.stretchBlt({0, 0, 400, 400}, img, {0, 0, 20, 20});
+        EXPECT_EQ(s.pixel(1, 1), 0xFFFFFFFFu); // no pixels to read back
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5).startsWith("%PDF"));
+    f.close();
+    QFile::remove(path);
 }

@@ -20,6 +20,9 @@
 //
 // C callers (the drawing library) receive the surface as an opaque NxDC*
 // handle: handle() / fromHandle().
+//
+// A surface is used by one thread at a time (Qt painters and fonts are not
+// shared between threads); different surfaces may draw on different threads.
 #include <QtCore/QString>
 
 #include <cstdint>
