@@ -26,9 +26,11 @@ std::uint8_t& flags(Image& image)
 template <typename Edit>
 int32_t editImage(uint16_t index, Edit edit)
 {
-    return editImage(index, [&](Image& image) {
-        editimage;
-    });
+    Image* image = imageOf(index);
+    if (!image)
+        return 0;
+    edit(*image);
+    return 1;
 }
 
 } // namespace
