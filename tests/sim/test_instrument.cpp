@@ -3,7 +3,9 @@
 #include "sim_fixture.h"
 #include "nx/sim/signals.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 using namespace nxtest;
 using namespace std::chrono_literals;
@@ -207,4 +209,44 @@ TEST_F(Instrument, ReplyFaults)
     sim->setFaults(0, nx::sim::Faults{});
     EXPECT_EQ(ReadSrcData(0, words.data(), 2048, 0), 1);
     EXPECT_EQ(words, reference);
+}
+
+TEST_F(Instrument, UnplugWhileTheDeviceThreadPolls)
+{
+    std::atomic<bool> stop{false};
+    std::atomic<int> completed{0};
+    std::thread device([&] {
+        std::vector<std::uint32_t> words(2048);
+        while (!stop) {
+            if (SetCmdNX(0) == 1) {
+                clock->advance(2ms);
+                if (ReadCollectStatus(0) == 1 && ReadSrcData(0, words.data(), 2048, 0) == 1) {
+                    ++completed;
+                }
+            }
+        }
+    });
+    for (int i = 0; i < 200; ++i) {
+        sim->unplug(0);
+        std::this_thread::sleep_for(100us);
+        sim->plug(0);
+        std::this_thread::sleep_for(300us);
+    }
+    while (completed < 3) {
+        std::this_thread::yield();
+    }
+    stop = true;
+    device.join();
+    EXPECT_TRUE(sim->isPlugged(0));
+}
+
+TEST_F(Instrument, HandlesOutlivingTheBackendFail)
+{
+    auto handle = nx::driver::openDevice("d7316-0");
+    ASSERT_TRUE(handle);
+    nx::driver::setBackend(nullptr);
+    std::uint8_t frame[84] = {0x7F, 0x01};
+    std::uint32_t pipe = 0, written = 1;
+    EXPECT_FALSE(handle->control(nx::driver::kBulkWrite, &pipe, 4, frame, sizeof frame, &written));
+    EXPECT_EQ(written, 0u);
 }

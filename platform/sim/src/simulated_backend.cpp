@@ -64,7 +64,14 @@ SimulatedBackend::SimulatedBackend(std::shared_ptr<Clock> clock, std::vector<std
     }
 }
 
-SimulatedBackend::~SimulatedBackend() = default;
+SimulatedBackend::~SimulatedBackend()
+{
+    // Handles still open elsewhere fail from now on.
+    std::lock_guard lock(mutex_);
+    for (auto& [i, instrument] : instruments_) {
+        instrument->unplug();
+    }
+}
 
 std::int64_t SimulatedBackend::nowPs() const
 {
@@ -114,7 +121,10 @@ bool SimulatedBackend::plug(std::uint16_t index)
     if (instruments_.count(index) != 0) {
         return false;
     }
-    instruments_[index] = std::make_shared<Instrument>([this] { return nowPs(); });
+    // The instrument keeps its own hold on the clock, so a handle that
+    // outlives the backend stays safe.
+    instruments_[index] = std::make_shared<Instrument>(
+        [clock = clock_, epoch = epoch_] { return (clock->now() - epoch).count() * 1000; });
     return true;
 }
 
