@@ -218,7 +218,7 @@ TEST_F(Triggers, ANeverMatchingTriggerWaitsAndCostsBoundedWork)
         const auto i = info();
         EXPECT_FALSE(i.triggered);
         // Two status reads per poll; each looks at a bounded number of samples.
-        EXPECT_LE(i.searchedTo, 1024 + poll * 2 * (std::int64_t(1) << 21));
+        EXPECT_LE(i.searchedTo, 1024 + poll * 2 * std::int64_t(nx::sim::kSearchSamplesPerRequest));
         EXPECT_GT(i.searchedTo, 1024);
     }
     std::vector<std::uint32_t> words(2048);

@@ -6,11 +6,6 @@ namespace nx::sim {
 
 namespace {
 
-// Samples the trigger search looks at per status request at most, so that a
-// trigger that never comes costs little. The search resumes where it
-// stopped at the next request.
-constexpr std::uint64_t kSearchBudget = 1u << 21;
-
 // Thresholds before the first configuration arrives.
 constexpr double kPowerOnThreshold = 1.5;
 
@@ -76,7 +71,7 @@ void Instrument::frame(const Image& image)
     case 0x5A6B:
         ++counters_.dataRequests;
         if (capture_) {
-            capture_->advance(now, kSearchBudget);
+            capture_->advance(now, kSearchSamplesPerRequest);
             if (capture_->state(now) >= 2) {
                 reply_ = Reply::data(capture_->data(), capture_->config().depth, faults_);
             }
@@ -103,7 +98,7 @@ std::array<std::uint32_t, 256> Instrument::statusBlock(std::int64_t now)
     block[0] = kStatusStartWord;
     block[1] = readLevels(now, thA, thB);
     if (capture_) {
-        capture_->advance(now, kSearchBudget);
+        capture_->advance(now, kSearchSamplesPerRequest);
         block[2] = capture_->state(now);
     }
     block[3] = config_ ? config_->moduleData : 0;

@@ -20,6 +20,11 @@ namespace nx::sim {
 
 inline constexpr std::uint32_t kFirmwareVersion = 0x00010203;
 
+// Samples the trigger search looks at per status or data request at most,
+// so that a trigger that never comes costs little; the search goes on
+// where it stopped at the next request.
+inline constexpr std::uint64_t kSearchSamplesPerRequest = 1u << 19;
+
 // Faults the instrument puts into every reply until they are changed.
 struct Faults {
     std::uint32_t garbageWords = 0;   // noise words ahead of the reply's start word
