@@ -27,8 +27,9 @@ template <typename Edit>
 int32_t editImage(uint16_t index, Edit edit)
 {
     Image* image = imageOf(index);
-    if (!image)
+    if (!image) {
         return 0;
+    }
     edit(*image);
     return 1;
 }

@@ -47,7 +47,9 @@ public:
 };
 
 // Replaces the process-wide backend and returns the previous one. With no
-// backend set, no device opens.
+// backend set, no device opens. Replacing waits for opens and pauses in
+// flight; devices opened through a backend must be released before that
+// backend is destroyed. A backend must not call these functions itself.
 NXDRIVER_API std::unique_ptr<Backend> setBackend(std::unique_ptr<Backend> backend);
 NXDRIVER_API Backend* currentBackend();
 
