@@ -1,0 +1,121 @@
+#pragma once
+// The waveform view of a document window. It paints the frame of the
+// document's shown capture, turns keys, wheel, scroll bars and drags into
+// display commands queued on the document (it never changes the horizontal
+// state itself), and repaints when the display-preparation thread asks.
+//
+// Hosting it:
+//     auto* view = new CNXView(parent);
+//     view->OnInitialUpdate(doc, deviceIndex, &shellSink, loadDefaultWorkspace);
+// `shellSink` receives the messages 1125, 1126 and 1130 of the document's
+// threads (posted from those threads: it must only queue); the view keeps
+// the repaint requests for itself. Commands of the "Analyzer" menu go to
+// OnCommand(id).
+//
+// The document's threads call into the view (repaint requests, the
+// reduction), so they must stop before the view goes: detach() stops them
+// and disconnects the document; the destructor calls it when the host did
+// not. The document must therefore still exist when the view is destroyed,
+// or the host calls detach() before it destroys the document.
+#include "nx/view/frame.h"
+#include "nx/view/reducing_preparer.h"
+
+#include <nx/acquisition/MessageSink.h>
+#include <nx/measure/CMeasure.h>
+
+#include <QtGui/QImage>
+#include <QtWidgets/QAbstractScrollArea>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class CNXDoc;
+
+class CNXView : public QAbstractScrollArea {
+    Q_OBJECT
+public:
+    // Loads the automatic workspace into the view and its document; false
+    // when there is none or it cannot be read.
+    using WorkspaceLoader = std::function<bool(CNXView&)>;
+
+    explicit CNXView(QWidget* parent = nullptr);
+    ~CNXView() override;
+
+    // The whole opening sequence: settings, workspace or default bus,
+    // start-up commands, worker threads, the 500 ms timer.
+    void OnInitialUpdate(CNXDoc& doc, std::uint16_t deviceIndex, nx::MessageSink* shellSink,
+                         const WorkspaceLoader& loadWorkspace = {});
+    // Only connects the view and the document (sink and reduction hook),
+    // without settings, commands or threads; OnInitialUpdate starts with it.
+    void attach(CNXDoc& doc, nx::MessageSink* shellSink);
+    // Stops the document's threads and disconnects it. Safe to repeat.
+    void detach();
+
+    // Command ids of the view ("Analyzer" menu and accelerators).
+    enum Command : int {
+        ScrollFirst = 32776,
+        ScrollTrigger = 32777,
+        ScrollLast = 32779,
+        ScrollMark1 = 32810,
+        ScrollMark2 = 32811,
+        ZoomIn = 32786,
+        ZoomOut = 32787,
+        ZoomAll = 32788,
+        ScrollToMarkFirst = 10001, // + mark index, rebuilt submenu
+    };
+
+    CNXDoc* document() const { return document_; }
+    CMeasure& measure() { return measure_; }
+    nx::view::ViewOptions& options() { return options_; }
+    const nx::view::ViewAreas& areas() const { return areas_; }
+    const nx::view::ReducingPreparer& preparer() const { return preparer_; }
+
+    // Menu and accelerator commands of the view; false for other ids.
+    bool OnCommand(int id);
+    // The frame into any surface (printing, bitmap export).
+    nx::view::FrameResult renderFrame(nx::Surface& surface, const nx::view::Rect& r);
+
+signals:
+    // Timer 1, every 500 ms: the measurement values are to be refreshed.
+    void measurementTick();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void scrollContentsBy(int, int) override {}
+
+private:
+    class Sink;
+
+    void queueSetCentre(std::uint32_t position);
+    void queueZoom(std::uint16_t opcode);
+    void zoomIn();
+    void zoomOut();
+    void zoomAll();
+    void scrollToMark(int index);
+    void onHorizontalAction(int action);
+    void onVerticalAction(int action);
+    void updateScrollBars(const nx::view::FrameResult& frame);
+    std::uint32_t sampleCount() const;
+    void postToShell(int message, std::intptr_t wParam, std::intptr_t lParam);
+
+    CNXDoc* document_ = nullptr;
+    std::unique_ptr<Sink> sink_;
+    nx::view::ReducingPreparer preparer_;
+    CMeasure measure_;
+    nx::view::ViewOptions options_;
+    nx::view::ViewAreas areas_;
+    bool threadsStarted_ = false;
+    int timerId_ = 0;
+    QImage offscreen_; // kept between paints: a new one per paint costs page faults
+
+    QPoint pressPoint_;
+    bool panning_ = false;
+    std::uint32_t valueAtPress_ = 0;
+};

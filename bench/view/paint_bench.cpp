@@ -1,0 +1,94 @@
+// One full 1920 x 1080 frame of the deepest capture with the default bus
+// expanded (33 rows): at Zoom All, and at one pixel per sample near the
+// start and near the end of the capture.
+#include "../baseline.h"
+#include "deep_capture.h"
+
+#include "nx/view/frame.h"
+#include "nx/view/reducing_preparer.h"
+#include "nx/view/zoomscroll.h"
+
+#include <nx/model/CNXSignal.h>
+
+#include <QtGui/QGuiApplication>
+
+#include <chrono>
+
+namespace {
+
+void ensureGuiApp()
+{
+    if (QCoreApplication::instance() == nullptr) {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        }
+        static int argc = 1;
+        static char name[] = "nx-bench";
+        static char* argv[] = {name, nullptr};
+        static QGuiApplication app(argc, argv);
+    }
+}
+
+struct FixedSource : nx::view::FrameSource {
+    nx::view::FrameData data;
+    void withData(const std::function<void(const nx::view::FrameData&)>& use) override
+    {
+        use(data);
+    }
+};
+
+void BM_PaintFrame64M(benchmark::State& state)
+{
+    ensureGuiApp();
+    constexpr int kWidth = 1920, kHeight = 1080;
+    CaptureRecord capture;
+    capture.valid = 1;
+    capture.samples = nxbench::deepCapture();
+    capture.sampleCount = nxbench::kDeepest;
+    capture.triggerSample = nxbench::kDeepest / 2;
+    CNXSignal buses;
+    AddDefaultBus(buses);
+
+    FixedSource source;
+    source.data.capture = &capture;
+    source.data.records = &buses.records();
+    nx::view::ReducingPreparer preparer;
+    switch (state.range(0)) {
+    case 0: { // Zoom All: reduced data
+        const double zoom = nx::view::zoomAllValue(nxbench::kDeepest, kWidth);
+        const std::uint32_t mask[] = {0xFFFFFFFFu};
+        preparer.prepare(capture, zoom, mask);
+        preparer.install(nxbench::kDeepest / 2, zoom);
+        source.data.reduced = &preparer.display();
+        source.data.zoom = zoom;
+        source.data.centreSample = nxbench::kDeepest / 2;
+        state.SetLabel("zoom all");
+        break;
+    }
+    case 1:
+        source.data.centreSample = 1000;
+        state.SetLabel("1 px/sample, start");
+        break;
+    default:
+        source.data.centreSample = nxbench::kDeepest - 1000;
+        state.SetLabel("1 px/sample, end");
+        break;
+    }
+    std::vector<MarkRecord> marks{{904, 0x00FFFF00, u"M1", 0}, {1144, 0x0000FFFF, u"M2", 1}};
+    nx::view::FrameInput input;
+    input.source = &source;
+    input.marks = &marks;
+
+    nx::Surface surface(kWidth, kHeight);
+    double total = 0;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        nx::view::paintFrame(surface, nx::view::Rect{0, 0, kWidth, kHeight}, input);
+        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    }
+    nxbench::reportRatio(state, total, static_cast<std::size_t>(kWidth) * kHeight * 4);
+}
+
+} // namespace
+
+BENCHMARK(BM_PaintFrame64M)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
