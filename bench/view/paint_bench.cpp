@@ -25,7 +25,9 @@ void ensureGuiApp()
         static int argc = 1;
         static char name[] = "nx-bench";
         static char* argv[] = {name, nullptr};
-        static QGuiApplication app(argc, argv);
+        // Never destroyed: tearing Qt down among the static destructors crashes.
+        static QGuiApplication* app = new QGuiApplication(argc, argv);
+        (void)app;
     }
 }
 

@@ -9,6 +9,8 @@ inline void ensureGuiApp()
         static int argc = 1;
         static char name[] = "nxview-test";
         static char* argv[] = {name, nullptr};
-        static QGuiApplication app(argc, argv);
+        // Never destroyed: tearing Qt down among the static destructors crashes.
+        static QGuiApplication* app = new QGuiApplication(argc, argv);
+        (void)app;
     }
 }

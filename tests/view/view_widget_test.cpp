@@ -22,7 +22,9 @@ void ensureApp()
         static int argc = 1;
         static char name[] = "nxview-widget-test";
         static char* argv[] = {name, nullptr};
-        static QApplication app(argc, argv);
+        // Never destroyed: tearing Qt down among the static destructors crashes.
+        static QApplication* app = new QApplication(argc, argv);
+        (void)app;
     }
 }
 
