@@ -1,0 +1,19 @@
+#pragma once
+// The four commands of nxcli. Each returns the process exit status and
+// prints its own error message.
+#include "options.h"
+
+namespace nx::cli {
+
+int runScan(const Options& options);
+int runFrame(const Options& options);
+int runCapture(const Options& options);
+int runRender(const Options& options, int argc, char** argv);
+
+// Prints "nxcli: <message>" on standard error and returns `code`.
+int report(int code, const std::string& message);
+
+// Upper-case hex bytes separated by single spaces, 16 a line.
+std::string hexLines(const std::vector<std::uint8_t>& bytes);
+
+} // namespace nx::cli

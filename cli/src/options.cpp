@@ -1,0 +1,259 @@
+#include "options.h"
+
+#include "trigger_spec.h"
+
+#include <nx/acquisition/SettingsTables.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+
+namespace nx::cli {
+namespace {
+
+std::string lower(std::string s)
+{
+    for (auto& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool parseInt(const std::string& text, long long lo, long long hi, long long& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+bool parseDouble(const std::string& text, double& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (*end != '\0' || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+template <typename List>
+std::optional<std::uint16_t> fromList(const List& list, const std::string& text)
+{
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (lower(list[i].label) == lower(text))
+            return static_cast<std::uint16_t>(i);
+    long long index = 0;
+    if (parseInt(text, 0, static_cast<long long>(list.size()) - 1, index))
+        return static_cast<std::uint16_t>(index);
+    return std::nullopt;
+}
+
+template <typename List>
+std::string labels(const List& list)
+{
+    std::string s;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        s += (i ? ", " : "") + std::string(list[i].label);
+    return s;
+}
+
+} // namespace
+
+int channelFromLabel(const std::string& label)
+{
+    if (label.size() < 2 || label.size() > 3)
+        return -1;
+    const char group = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
+    if (group != 'A' && group != 'B')
+        return -1;
+    long long k = 0;
+    if (!std::isdigit(static_cast<unsigned char>(label[1])) || !parseInt(label.substr(1), 0, 15, k))
+        return -1;
+    return static_cast<int>(2 * k + (group == 'B' ? 1 : 0));
+}
+
+std::optional<std::uint16_t> rateFromText(const std::string& text) { return fromList(rateList, text); }
+std::optional<std::uint16_t> depthFromText(const std::string& text) { return fromList(depthList, text); }
+
+ParseResult parseCommandLine(const std::vector<std::string>& args)
+{
+    ParseResult r;
+    Options& o = r.options;
+    if (const char* v = std::getenv("NXCLI_VIRTUAL_CLOCK"); v && std::string(v) == "1")
+        o.virtualClock = true;
+
+    auto fail = [&r](std::string msg) {
+        r.error = std::move(msg);
+        return r;
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            if (const auto eq = arg.find('='); eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+            }
+        }
+        // The value of an option: after '=' or the next argument.
+        std::string value;
+        auto takeValue = [&]() -> bool {
+            if (inlineValue) {
+                value = *inlineValue;
+                return true;
+            }
+            if (i + 1 >= args.size())
+                return false;
+            value = args[++i];
+            return true;
+        };
+        auto needValue = [&](const char* what) -> std::optional<std::string> {
+            if (!takeValue())
+                return "option " + arg + " needs " + what;
+            return std::nullopt;
+        };
+
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+        } else if (arg == "--demo") {
+            o.demo = true;
+            if (inlineValue) {
+                long long n = 0;
+                if (!parseInt(*inlineValue, 1, 32, n))
+                    return fail("--demo=N needs a number of instruments from 1 to 32, not '" + *inlineValue + "'");
+                o.demoCount = static_cast<int>(n);
+            }
+        } else if (arg == "--virtual-clock") {
+            o.virtualClock = true;
+        } else if (arg == "--device") {
+            if (auto e = needValue("a device index"))
+                return fail(*e);
+            long long n = 0;
+            if (!parseInt(value, 0, 31, n))
+                return fail("--device needs an index from 0 to 31, not '" + value + "'");
+            o.device = static_cast<int>(n);
+        } else if (arg == "--rate") {
+            if (auto e = needValue("a rate"))
+                return fail(*e);
+            o.settings.rate = rateFromText(value);
+            if (!o.settings.rate)
+                return fail("unknown rate '" + value + "'; valid rates (label or index 0-38): " + labels(rateList));
+        } else if (arg == "--depth") {
+            if (auto e = needValue("a depth"))
+                return fail(*e);
+            o.settings.depth = depthFromText(value);
+            if (!o.settings.depth)
+                return fail("unknown depth '" + value + "'; valid depths (label or index 0-9): " + labels(depthList));
+        } else if (arg == "--threshold-a" || arg == "--threshold-b") {
+            if (auto e = needValue("a voltage"))
+                return fail(*e);
+            double v = 0;
+            if (!parseDouble(value, v))
+                return fail(arg + " needs a voltage in volts, not '" + value + "'");
+            (arg == "--threshold-a" ? o.settings.thresholdA : o.settings.thresholdB) = v;
+        } else if (arg == "--pre") {
+            if (auto e = needValue("a percentage"))
+                return fail(*e);
+            long long n = 0;
+            if (!parseInt(value, 5, 95, n))
+                return fail("--pre needs a percentage from 5 to 95, not '" + value + "'");
+            o.settings.preTrigger = static_cast<int>(n);
+        } else if (arg == "--trigger") {
+            if (auto e = needValue("a trigger"))
+                return fail(*e);
+            TriggerSpec spec;
+            std::string err;
+            if (!parseTriggerSpec(value, spec, &err))
+                return fail("--trigger: " + err);
+            o.settings.trigger = spec;
+        } else if (arg == "--out" || arg == "-o") {
+            if (auto e = needValue("a file name"))
+                return fail(*e);
+            if (value.empty())
+                return fail("--out needs a file name");
+            o.out = value;
+        } else if (arg == "--timeout") {
+            if (auto e = needValue("seconds"))
+                return fail(*e);
+            double v = 0;
+            if (!parseDouble(value, v) || v <= 0)
+                return fail("--timeout needs a positive number of seconds, not '" + value + "'");
+            o.timeout = v;
+        } else if (arg == "--width" || arg == "--height") {
+            if (auto e = needValue("pixels"))
+                return fail(*e);
+            long long n = 0;
+            if (!parseInt(value, 16, 16384, n))
+                return fail(arg + " needs a size from 16 to 16384 pixels, not '" + value + "'");
+            (arg == "--width" ? o.width : o.height) = static_cast<int>(n);
+        } else if (arg == "--zoom") {
+            if (auto e = needValue("pixels per sample"))
+                return fail(*e);
+            double v = 0;
+            if (!parseDouble(value, v) || v <= 0 || v > 1000)
+                return fail("--zoom needs pixels per sample above 0 and at most 1000, not '" + value + "'");
+            o.zoom = v;
+        } else if (arg == "--centre" || arg == "--center") {
+            if (auto e = needValue("a sample number"))
+                return fail(*e);
+            long long n = 0;
+            if (!parseInt(value, 0, 0xFFFFFFFFll, n))
+                return fail(arg + " needs a sample number, not '" + value + "'");
+            o.centre = static_cast<std::uint32_t>(n);
+        } else if (!arg.empty() && arg[0] == '-') {
+            return fail("unknown option '" + args[i] + "' (see --help)");
+        } else {
+            static const std::map<std::string, Command> commands = {
+                {"scan", Command::Scan}, {"frame", Command::Frame},
+                {"capture", Command::Capture}, {"render", Command::Render}};
+            const auto it = commands.find(arg);
+            if (it == commands.end())
+                return fail("unknown command '" + arg + "' (scan, frame, capture, render)");
+            if (o.command != Command::None)
+                return fail("only one command at a time, got a second one: '" + arg + "'");
+            o.command = it->second;
+        }
+    }
+
+    if (o.help)
+        return r;
+    if (o.command == Command::None)
+        return fail("no command given (scan, frame, capture, render; see --help)");
+    const bool takesSettings = o.command != Command::Scan;
+    const auto& s = o.settings;
+    if (!takesSettings && (s.rate || s.depth || s.thresholdA || s.thresholdB || s.preTrigger || s.trigger))
+        return fail("scan takes no capture settings");
+    if ((o.command == Command::Scan || o.command == Command::Frame) && !o.out.empty())
+        return fail("--out is for capture and render");
+    if ((o.command == Command::Capture || o.command == Command::Render) && o.out.empty())
+        return fail("--out FILE is required");
+    if (o.command == Command::Capture) {
+        const std::string ext = lower(o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : "");
+        if (ext != ".csv" && ext != ".txt" && ext != ".vcd")
+            return fail("--out must end in .csv, .txt or .vcd");
+    }
+    if (o.command == Command::Render) {
+        if (o.width == 0 || o.height == 0)
+            return fail("render needs --width and --height");
+        if (lower(o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : "") != ".png")
+            return fail("--out must end in .png");
+    } else if (o.width || o.height || o.zoom || o.centre) {
+        return fail("--width, --height, --zoom and --centre are for render");
+    }
+    if (o.timeout && o.command != Command::Capture && o.command != Command::Render)
+        return fail("--timeout is for capture and render");
+    return r;
+}
+
+} // namespace nx::cli

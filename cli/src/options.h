@@ -1,0 +1,69 @@
+#pragma once
+// Command line of nxcli: a command, the instrument choice and the capture
+// settings, checked for sense before anything is queued.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nx::cli {
+
+// Exit status of the process.
+enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4 };
+
+enum class Command { None, Scan, Frame, Capture, Render };
+
+enum class TriggerKind { Rise, Fall, Edge, Data, Delay, DataEdge, Immediate };
+
+struct TriggerSpec {
+    TriggerKind kind = TriggerKind::Immediate;
+    int channel = 0;            // rise/fall/edge, data-edge
+    std::uint32_t mask = 0;     // bus types
+    std::uint32_t value = 0;    // bus types
+    std::uint32_t samples = 0;  // delay
+    std::uint16_t edge = 0;     // data-edge: 0 rise, 1 fall, 2 either
+};
+
+struct CaptureSettings {
+    std::optional<std::uint16_t> rate;  // rate index
+    std::optional<std::uint16_t> depth; // depth index
+    std::optional<double> thresholdA;
+    std::optional<double> thresholdB;
+    std::optional<int> preTrigger;      // percent 5..95
+    std::optional<TriggerSpec> trigger;
+};
+
+struct Options {
+    bool help = false;
+    bool demo = false;
+    int demoCount = 1;
+    bool virtualClock = false;
+    std::optional<int> device;
+    Command command = Command::None;
+    CaptureSettings settings;
+    std::string out;
+    std::optional<double> timeout; // seconds
+    int width = 0;
+    int height = 0;
+    std::optional<double> zoom;
+    std::optional<std::uint32_t> centre;
+};
+
+struct ParseResult {
+    Options options;
+    std::string error; // empty when the command line is good
+};
+
+// `args` without the program name. Reads NXCLI_VIRTUAL_CLOCK=1 as --virtual-clock.
+ParseResult parseCommandLine(const std::vector<std::string>& args);
+
+// Channel label "A0".."A15", "B0".."B15" (either case) to channel number; -1 when not one.
+int channelFromLabel(const std::string& label);
+
+// Rate / depth by label (as listed, case-insensitive) or list position.
+std::optional<std::uint16_t> rateFromText(const std::string& text);
+std::optional<std::uint16_t> depthFromText(const std::string& text);
+
+std::string usageText();
+
+} // namespace nx::cli

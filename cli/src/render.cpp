@@ -1,0 +1,55 @@
+#include "commands.h"
+#include "session.h"
+
+#include <nx/measure/CMeasure.h>
+#include <nx/surface.h>
+#include <nx/view/document_source.h>
+#include <nx/view/frame.h>
+#include <nx/view/reducing_preparer.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+
+#include <cstdlib>
+
+namespace nx::cli {
+
+int runRender(const Options& options, int argc, char** argv)
+{
+    // Text needs a platform for its fonts; a machine without a display has none.
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QGuiApplication app(argc, argv);
+
+    Session session(options);
+    nx::view::ReducingPreparer preparer;
+    session.doc().setDisplayPreparer(&preparer);
+    Failure failure;
+    if (!session.selectDevice(failure) || !session.applySettings(options.settings, failure) ||
+        !session.captureOnce(options.timeout, failure))
+        return report(failure.code, failure.message);
+
+    // The view's zoom and scroll commands: zoom centres the capture, then the
+    // chosen centre moves it.
+    CNXDoc& doc = session.doc();
+    doc.queueDisplayCommand(EngineCommand::withValue(nx::op::SetZoom, options.zoom.value_or(1.0)));
+    if (options.centre)
+        doc.queueDisplayCommand(EngineCommand::withPosition(nx::op::SetCentre, *options.centre));
+    doc.runDisplayPass();
+
+    nx::view::DocumentFrameSource source(doc, &preparer);
+    CMeasure measure;
+    nx::view::FrameInput input;
+    input.source = &source;
+    input.marks = &measure.marks();
+    nx::Surface surface(options.width, options.height);
+    nx::view::paintFrame(surface, nx::view::Rect{0, 0, options.width, options.height}, input);
+
+    QImageWriter writer(QString::fromStdString(options.out), "png");
+    if (!writer.write(*surface.image()))
+        return report(kFileError, "Cann't save file: " + writer.errorString().toStdString());
+    return kOk;
+}
+
+} // namespace nx::cli

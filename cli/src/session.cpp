@@ -1,0 +1,179 @@
+#include "session.h"
+
+#include "progress.h"
+
+#include <QZNXHard.h>
+#include <nx/acquisition/SettingsTables.h>
+#include <nx/sim/simulated_backend.h>
+#include <nx/trigger/ApplyTrigger.h>
+
+namespace nx::cli {
+namespace {
+
+constexpr std::chrono::milliseconds kDevicePassPeriod{100};
+
+nx::trigger::TriggerInputs triggerInputs(const TriggerSpec& spec, int busIndex)
+{
+    using namespace nx::trigger;
+    TriggerInputs in;
+    in.channel = spec.channel;
+    in.bus = busIndex;
+    in.value = spec.value;
+    in.samples = spec.samples;
+    in.edgeCode = spec.edge;
+    switch (spec.kind) {
+    case TriggerKind::Rise: in.type = kTypeRisingEdge; break;
+    case TriggerKind::Fall: in.type = kTypeFallingEdge; break;
+    case TriggerKind::Edge: in.type = kTypeEitherEdge; break;
+    case TriggerKind::Data: in.type = kTypeData; break;
+    case TriggerKind::Delay: in.type = kTypeDataDelay; break;
+    case TriggerKind::DataEdge: in.type = kTypeDataEdge; break;
+    case TriggerKind::Immediate: in.type = kTypeImmediately; break;
+    }
+    return in;
+}
+
+bool isBusKind(TriggerKind k)
+{
+    return k == TriggerKind::Data || k == TriggerKind::Delay || k == TriggerKind::DataEdge;
+}
+
+} // namespace
+
+Session::Session(const Options& options) : options_(options)
+{
+    if (options.virtualClock)
+        clock_ = std::make_shared<nx::VirtualClock>();
+    else
+        clock_ = std::make_shared<nx::SteadyClock>();
+    if (options.demo)
+        sim_ = nx::sim::installSimulator(static_cast<std::size_t>(options.demoCount), clock_);
+    doc_ = std::make_unique<CNXDoc>();
+}
+
+Session::~Session() = default;
+
+std::vector<std::uint16_t> Session::scan()
+{
+    std::vector<std::uint16_t> found;
+    for (std::uint16_t i = 0; i < 32; ++i)
+        if (DevConnect(i) == 1)
+            found.push_back(i);
+    return found;
+}
+
+bool Session::selectDevice(Failure& failure)
+{
+    const char* hint = sim_ ? "" : " (no instrument is connected; --demo uses a simulated one)";
+    if (options_.device) {
+        if (DevConnect(static_cast<std::uint16_t>(*options_.device)) != 1) {
+            failure = {kNoInstrument, "no instrument at device index " + std::to_string(*options_.device) + hint};
+            return false;
+        }
+        device_ = static_cast<std::uint16_t>(*options_.device);
+        return true;
+    }
+    const auto found = scan();
+    if (found.empty()) {
+        failure = {kNoInstrument, std::string("no instrument found") + hint};
+        return false;
+    }
+    device_ = found.front();
+    return true;
+}
+
+bool Session::applySettings(const CaptureSettings& s, Failure& failure)
+{
+    CNXDoc& doc = *doc_;
+    doc.initialiseSettings(device_);
+    doc.addDefaultBus();
+    doc.queueStartupSequence();
+
+    // The same commands the control window queues.
+    if (s.rate)
+        doc.queueDeviceCommand(EngineCommand::make(nx::op::SetRate, *s.rate));
+    if (s.depth)
+        doc.queueDeviceCommand(EngineCommand::make(nx::op::SetDepth, *s.depth));
+    if (s.thresholdA)
+        doc.queueDeviceCommand(EngineCommand::withValue(nx::op::SetThresholdA, *s.thresholdA));
+    if (s.thresholdB)
+        doc.queueDeviceCommand(EngineCommand::withValue(nx::op::SetThresholdB, *s.thresholdB));
+    if (s.preTrigger)
+        nx::trigger::ApplyPreTrigger(doc, *s.preTrigger);
+
+    if (s.trigger) {
+        int busIndex = 0;
+        if (isBusKind(s.trigger->kind)) {
+            // The bus types need a record of displayedBuses with that mask.
+            const auto data = doc.lockDisplayData();
+            CNXSignal& buses = data.displayedBuses();
+            buses.AddBus(s.trigger->mask, 0, 1, 2);
+            busIndex = static_cast<int>(buses.size()) - 1;
+        }
+        const auto r = nx::trigger::ApplyTrigger(doc, triggerInputs(*s.trigger, busIndex));
+        if (r != nx::trigger::TriggerResult::Applied) {
+            failure = {kBadInput, "the trigger could not be applied"};
+            return false;
+        }
+    }
+    return true;
+}
+
+void Session::runPasses()
+{
+    doc_->runDevicePass();
+    doc_->runDisplayPass();
+}
+
+void Session::sleepBetweenPasses() { clock_->sleepFor(kDevicePassPeriod); }
+
+bool Session::captureOnce(std::optional<double> timeoutSeconds, Failure& failure)
+{
+    CNXDoc& doc = *doc_;
+    doc.queueDeviceCommand(EngineCommand::withFlag(nx::op::SetSingle, 1));
+
+    double limit = 0;
+    if (timeoutSeconds) {
+        limit = *timeoutSeconds;
+    } else {
+        // Settings are applied in the first pass; the depth and rate asked for decide.
+        const auto depthIndex = options_.settings.depth.value_or(doc.settings().depthIndex);
+        const auto rateIndex = options_.settings.rate.value_or(doc.settings().rateIndex);
+        const double period = isExternalClock(rateIndex) ? 1e-6 : samplePeriod(rateIndex);
+        limit = 60.0 + depthSamples(depthIndex) * period;
+    }
+    const auto start = clock_->now();
+    const auto deadline = start + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                      std::chrono::duration<double>(limit));
+
+    Progress progress(doc.settings());
+    for (bool first = true;; first = false) {
+        runPasses();
+        if (doc.lockDisplayData().shownCapture().hasSamples())
+            return true;
+        if (!first && !doc.deviceConnected()) {
+            failure = {kNoInstrument, "the instrument went away during the capture"};
+            return false;
+        }
+        if (clock_->now() >= deadline) {
+            failure = {kTimeout, "no capture within " + std::to_string(static_cast<long long>(limit)) +
+                                     " s (the trigger condition did not occur?)"};
+            return false;
+        }
+        sleepBetweenPasses();
+    }
+}
+
+std::vector<std::uint8_t> Session::receivedImage() const
+{
+    if (sim_) {
+        const auto image = sim_->lastImage(device_);
+        if (!image)
+            return {};
+        return std::vector<std::uint8_t>(image->begin(), image->end());
+    }
+    const std::uint8_t* image = QZNX_RegisterImage(device_);
+    return image ? std::vector<std::uint8_t>(image, image + 84) : std::vector<std::uint8_t>{};
+}
+
+} // namespace nx::cli
