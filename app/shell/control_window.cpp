@@ -1,7 +1,6 @@
 #include "control_window.h"
 
 #include "control_target.h"
-#include "device_lists.h"
 #include "knob.h"
 #include "win_message.h"
 
@@ -13,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <nx/acquisition/SettingsTables.h>
 
 using namespace nx::shell;
 
@@ -35,15 +36,15 @@ CDlgCtrl::CDlgCtrl(QWidget* parent)
       rateKnob_(new CTurnbuttonctrls(this)),
       thrKnob_(new CTurnbuttonctrls(this))
 {
-    for (const QString& l : rateLabels())
-        rate_->addItem(l);
-    for (const QString& l : depthLabels())
-        depth_->addItem(l);
+    for (const RateEntry& e : ::rateList)
+        rate_->addItem(QString::fromLatin1(e.label));
+    for (const DepthEntry& e : ::depthList)
+        depth_->addItem(QString::fromLatin1(e.label));
     for (QComboBox* box : {thrA_, thrB_}) {
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
-        for (const QString& l : thresholdPresetLabels())
-            box->addItem(l);
+        for (const ThresholdPreset& e : ::thresholdPresets)
+            box->addItem(QString::fromLatin1(e.label));
         box->setCurrentIndex(0);
     }
     depth_->setCurrentIndex(0);
@@ -126,11 +127,10 @@ void CDlgCtrl::queue(int opcode, std::uint32_t parameter, double volts, std::uin
 void CDlgCtrl::presetChosen(QComboBox* box, int index, int opcode)
 {
     box->lineEdit()->setModified(false);
-    const std::vector<float>& volts = thresholdPresetVolts();
-    if (index < 0 || static_cast<std::size_t>(index) >= volts.size())
+    if (index < 0 || index >= kThresholdPresetCount)
         return;
     // The presets are single-precision values, widened as they are sent.
-    queue(opcode, 0, static_cast<double>(volts[static_cast<std::size_t>(index)]));
+    queue(opcode, 0, presetVolts(static_cast<unsigned>(index)));
 }
 
 void CDlgCtrl::typedThreshold(QComboBox* box, int opcode)

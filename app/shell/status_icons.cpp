@@ -1,5 +1,6 @@
 #include "status_icons.h"
 
+#include <QBitmap>
 #include <QPainter>
 
 namespace nx::shell {

@@ -1,0 +1,62 @@
+#pragma once
+// One document window ("Logic Analyzer"): the document with its capture
+// engine and the waveform view showing it.
+#include "control_target.h"
+
+#include <nx/acquisition/MessageSink.h>
+
+#include <QMdiSubWindow>
+
+#include <cstdint>
+#include <memory>
+
+class CMainFrame;
+class CNXDoc;
+class CNXView;
+
+namespace nx::shell {
+
+class DocumentWindow : public QMdiSubWindow, public ControlTarget {
+    Q_OBJECT
+public:
+    DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame);
+    ~DocumentWindow() override;
+
+    // Opens the document in the view: settings, default bus, start-up
+    // commands and the two worker threads.
+    void start();
+
+    // Commands of the menus that a document window carries out.
+    static bool handles(int id);
+    void command(int id);
+    void refreshChecks(CMainFrame& frame) const;
+
+    CNXDoc& document() { return *doc_; }
+    CNXView* view() const { return view_; }
+    std::uint32_t wordsReceived() const;
+    std::uint32_t depth() const;
+
+    // ControlTarget
+    void queueDeviceCommand(int opcode, std::uint32_t parameter, double volts, std::uint32_t flag) override;
+    ControlState controlState() const override;
+
+private:
+    // Forwards the engine's messages to the windows that handle them. Runs
+    // on the worker threads: it only posts.
+    class Sink final : public nx::MessageSink {
+    public:
+        explicit Sink(CMainFrame& frame) : frame_(frame) {}
+        void post(int message, std::intptr_t wParam, std::intptr_t lParam) override;
+        void invalidateView() override {}
+
+    private:
+        CMainFrame& frame_;
+    };
+
+    std::uint16_t deviceIndex_;
+    std::unique_ptr<CNXDoc> doc_;
+    Sink sink_;
+    CNXView* view_;
+};
+
+} // namespace nx::shell

@@ -1,0 +1,61 @@
+// NX: the logic analyzer program.
+#include "main_frame.h"
+#include "nx_app.h"
+#include "devlist_dialog.h"
+
+#include <nx/sim/simulated_backend.h>
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    using namespace nx::shell;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    const StartOptions options = parseStartOptions(args);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "NX: %s\n\n%s", options.error.c_str(), startUsage());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(startUsage(), stdout);
+        return 0;
+    }
+    const bool platformChosen = std::getenv("QT_QPA_PLATFORM") != nullptr;
+    if (!platformChosen && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) {
+        std::fputs("NX: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set).\n"
+                   "Start it inside a desktop session, or under a virtual display:\n"
+                   "    xvfb-run -a NX --demo\n"
+                   "For work without a display use the command-line tool nxcli.\n",
+                   stderr);
+        return 1;
+    }
+
+    int qargc = 1;
+    QApplication app(qargc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Ridiz Azudovez Iredudezuzoz A102"));
+    QCoreApplication::setApplicationName(QStringLiteral("NX"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("NX.1.1"));
+
+    // The simulated instrument stands in for the USB driver in demo mode.
+    // Without it no backend is installed yet, so no instrument answers and
+    // the program shows "Searching device...".
+    if (options.demoInstruments > 0)
+        nx::sim::installSimulator(static_cast<std::size_t>(options.demoInstruments));
+
+    const std::vector<std::uint16_t> found = scanDevices();
+    std::uint16_t selected = 0;
+    if (found.size() >= 2) {
+        const std::optional<std::uint16_t> chosen = CDlgDevList::choose(found);
+        if (!chosen)
+            return 0;
+        selected = *chosen;
+    }
+
+    CMainFrame frame(selected);
+    frame.showMaximized();
+    frame.newDocument();
+    return app.exec();
+}
