@@ -12,6 +12,7 @@
 
 #include <QtGui/QGuiApplication>
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -83,12 +84,17 @@ void BM_PaintFrame64M(benchmark::State& state)
 
     nx::Surface surface(kWidth, kHeight);
     double total = 0;
+    double best = 1e30;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         nx::view::paintFrame(surface, nx::view::Rect{0, 0, kWidth, kHeight}, input);
-        total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += seconds;
+        best = std::min(best, seconds);
     }
     nxbench::reportRatio(state, total, static_cast<std::size_t>(kWidth) * kHeight * 4);
+    state.counters["best_ms"] = best * 1e3; // steadier on a shared machine
 }
 
 } // namespace
