@@ -113,6 +113,7 @@ FrameResult CNXView::renderFrame(nx::Surface& surface, const Rect& r)
     input.firstVisibleRow = document_->firstVisibleRow;
     input.options = options_;
     input.marks = &measure_.marks();
+    input.decoded = decoded_;
     return paintFrame(surface, r, input);
 }
 

@@ -71,6 +71,10 @@ public:
     const nx::view::ViewAreas& areas() const { return areas_; }
     const nx::view::ReducingPreparer& preparer() const { return preparer_; }
 
+    // Draws the decoded bands under decoder lines (null: none). Must outlive
+    // the view or be reset before it goes.
+    void setDecodedRowPainter(nx::view::DecodedRowPainter* painter) { decoded_ = painter; }
+
     // Menu and accelerator commands of the view; false for other ids.
     bool OnCommand(int id);
     // The frame into any surface (printing, bitmap export).
@@ -111,6 +115,7 @@ private:
     CMeasure measure_;
     nx::view::ViewOptions options_;
     nx::view::ViewAreas areas_;
+    nx::view::DecodedRowPainter* decoded_ = nullptr;
     bool threadsStarted_ = false;
     int timerId_ = 0;
     QImage offscreen_; // kept between paints: a new one per paint costs page faults
