@@ -62,6 +62,25 @@ bool BufferedFile::close()
     return errorCode_ == 0;
 }
 
+bool BufferedFile::writeWhole(const std::filesystem::path& path, const std::function<void(BufferedFile&)>& body,
+                              std::string* systemError)
+{
+    BufferedFile out;
+    if (!out.create(path)) {
+        if (systemError)
+            *systemError = out.error();
+        return false;
+    }
+    body(out);
+    if (!out.close()) {
+        if (systemError)
+            *systemError = out.error();
+        discard(path);
+        return false;
+    }
+    return true;
+}
+
 void BufferedFile::discard(const std::filesystem::path& path)
 {
     std::error_code ec;

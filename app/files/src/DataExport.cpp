@@ -5,7 +5,6 @@
 
 #include <charconv>
 #include <cstring>
-#include <system_error>
 #include <vector>
 
 namespace nx::files {
@@ -99,20 +98,7 @@ void writeDataExport(BufferedFile& out, const DataExportInput& in)
 
 bool writeDataExportFile(const std::filesystem::path& path, const DataExportInput& in, std::string* systemError)
 {
-    BufferedFile out;
-    if (!out.create(path)) {
-        if (systemError)
-            *systemError = out.error();
-        return false;
-    }
-    writeDataExport(out, in);
-    if (!out.close()) {
-        if (systemError)
-            *systemError = out.error();
-        BufferedFile::discard(path);
-        return false;
-    }
-    return true;
+    return BufferedFile::writeWhole(path, [&in](BufferedFile& out) { writeDataExport(out, in); }, systemError);
 }
 
 std::string saveErrorMessage(std::string_view systemError)

@@ -7,30 +7,23 @@
 
 bool ExportData(CNXDoc& doc, const std::filesystem::path& path, std::string* systemError)
 {
-    nx::files::BufferedFile out;
-    if (!out.create(path)) {
-        if (systemError)
-            *systemError = out.error();
-        return false;
-    }
-    {
-        const auto data = doc.lockDisplayData();
-        const CaptureRecord& shown = data.shownCapture();
-        const unsigned rate = doc.settings().rateIndex;
-        nx::files::DataExportInput in;
-        in.rateLabel = rate < rateList.size() ? rateList[rate].label : "";
-        in.triggerSample = shown.triggerSample;
-        in.buses = &data.displayedBuses();
-        in.names = &signalNames;
-        if (shown.hasSamples())
-            in.samples = {shown.samples.get(), shown.sampleCount};
-        nx::files::writeDataExport(out, in);
-    }
-    if (!out.close()) {
-        if (systemError)
-            *systemError = out.error();
-        nx::files::BufferedFile::discard(path);
-        return false;
-    }
-    return true;
+    using nx::files::BufferedFile;
+    return BufferedFile::writeWhole(
+        path,
+        [&doc](BufferedFile& out) {
+            // The shown capture and displayedBuses stay as they are until the
+            // last line is written.
+            const auto data = doc.lockDisplayData();
+            const CaptureRecord& shown = data.shownCapture();
+            const unsigned rate = doc.settings().rateIndex;
+            nx::files::DataExportInput in;
+            in.rateLabel = rate < rateList.size() ? rateList[rate].label : "";
+            in.triggerSample = shown.triggerSample;
+            in.buses = &data.displayedBuses();
+            in.names = &signalNames;
+            if (shown.hasSamples())
+                in.samples = {shown.samples.get(), shown.sampleCount};
+            nx::files::writeDataExport(out, in);
+        },
+        systemError);
 }

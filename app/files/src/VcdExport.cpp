@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <system_error>
 
 namespace nx::files {
 namespace {
@@ -131,20 +130,7 @@ void writeVcd(BufferedFile& out, const VcdInput& in)
 
 bool writeVcdFile(const std::filesystem::path& path, const VcdInput& in, std::string* systemError)
 {
-    BufferedFile out;
-    if (!out.create(path)) {
-        if (systemError)
-            *systemError = out.error();
-        return false;
-    }
-    writeVcd(out, in);
-    if (!out.close()) {
-        if (systemError)
-            *systemError = out.error();
-        BufferedFile::discard(path);
-        return false;
-    }
-    return true;
+    return BufferedFile::writeWhole(path, [&in](BufferedFile& out) { writeVcd(out, in); }, systemError);
 }
 
 } // namespace nx::files

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,6 +48,12 @@ public:
     void flush();
     // Flushes and closes; false when any write or the close failed.
     bool close();
+
+    // Creates `path`, lets `body` write it and closes it. On failure returns
+    // false with the system's text for the error in *systemError (when given)
+    // and discards a file whose writing failed part-way.
+    static bool writeWhole(const std::filesystem::path& path, const std::function<void(BufferedFile&)>& body,
+                           std::string* systemError);
 
     // Removes a file left half-written, when it is a regular file (never a
     // device, pipe or link target).

@@ -1,0 +1,206 @@
+// Runs the built nxcli against the simulated instrument on a virtual clock.
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct CliRun {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string readFile(const std::filesystem::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/nxcliXXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    CliRun run(const std::vector<std::string>& args, bool virtualClock = true)
+    {
+        std::string cmd = std::string(virtualClock ? "NXCLI_VIRTUAL_CLOCK=1 " : "") + quote(NXCLI_PATH);
+        for (const auto& a : args)
+            cmd += " " + quote(a);
+        cmd += " >" + quote(file("stdout")) + " 2>" + quote(file("stderr")) + " </dev/null";
+        CliRun r;
+        const int raw = std::system(cmd.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.out = readFile(file("stdout"));
+        r.err = readFile(file("stderr"));
+        return r;
+    }
+    std::string file(const char* name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+};
+
+std::vector<std::string> splitLines(const std::string& text, const char* eol)
+{
+    std::vector<std::string> lines;
+    std::string::size_type start = 0, pos;
+    while ((pos = text.find(eol, start)) != std::string::npos) {
+        lines.push_back(text.substr(start, pos - start));
+        start = pos + std::strlen(eol);
+    }
+    return lines;
+}
+
+std::vector<std::string> splitFields(const std::string& line)
+{
+    std::vector<std::string> f;
+    std::stringstream s(line);
+    std::string item;
+    while (std::getline(s, item, ','))
+        f.push_back(item);
+    return f;
+}
+
+} // namespace
+
+TEST_F(CliTest, FrameWithoutSettingsIsTheStartUpImage)
+{
+    const CliRun r = run({"--demo", "frame"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "7F 01 11 08 A7 05 A7 05 00 00 00 08 00 00 00 04\n"
+                     "00 00 60 1C 00 00 00 00 00 00 FF FF 00 00 64 00\n"
+                     "00 00 E8 03 00 00 FF FF FF FF FF FF FF FF FF FF\n"
+                     "00 00 61 1C 00 00 00 00 00 00 FF FF 00 00 64 00\n"
+                     "00 00 E8 03 00 00 FF FF FF FF FF FF FF FF FF FF\n"
+                     "00 00 1A 2B\n");
+}
+
+TEST_F(CliTest, FrameCarriesTheSettings)
+{
+    const CliRun r = run({"--demo=2", "--device", "1", "frame", "--rate", "400MS/s", "--depth", "64M", "--pre",
+                       "95", "--threshold-a", "7.5", "--trigger", "data:F0h=1010b"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = splitLines(r.out, "\n");
+    ASSERT_EQ(lines.size(), 6u);
+    // Rate code 34, condition A on, threshold A clamped to 6 V (code 218), depth 67108352.
+    // Pre-trigger 95 % of the depth: 63752934 = 0x03CCCAE6.
+    EXPECT_EQ(lines[0], "7F 01 22 09 DA 00 A7 05 00 00 00 FE FF 03 E6 CA");
+    // Block A: no edge, range enabled with mode 0 (the duration mode bits stay), minimum 0,
+    // maximum 1010b spread over bits 4..7 = 0xA0, mask 0xF0.
+    EXPECT_EQ(lines[1], "CC 03 60 1C 00 00 00 00 00 00 A0 00 00 00 64 00");
+    EXPECT_EQ(lines[2].substr(0, 24), "00 00 E8 03 00 00 F0 00 ");
+}
+
+TEST_F(CliTest, CaptureCsvTriggersOnTheRisingEdge)
+{
+    const auto out = file("cap.csv");
+    const CliRun r = run({"--demo", "capture", "--trigger", "rise:A3", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string text = readFile(out);
+    const auto lines = splitLines(text, "\r\n");
+    ASSERT_EQ(lines.size(), 3u + 2048u);
+    EXPECT_EQ(lines[0], "Sample Rate,Trigger Sample");
+    EXPECT_EQ(lines[1], "2MS/s,1024");
+    const auto titles = splitFields(lines[2]);
+    int column = -1;
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        if (titles[i] == "A3")
+            column = static_cast<int>(i);
+    ASSERT_GT(column, 0);
+    const auto before = splitFields(lines[3 + 1023]);
+    const auto at = splitFields(lines[3 + 1024]);
+    EXPECT_EQ(before[0], "1023");
+    EXPECT_EQ(before[column], "0");
+    EXPECT_EQ(at[column], "1");
+}
+
+TEST_F(CliTest, CaptureVcdUsesTheRateForItsTimescale)
+{
+    const auto out = file("cap.vcd");
+    const CliRun r = run({"--demo", "capture", "--rate", "400MS/s", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string vcd = readFile(out);
+    EXPECT_NE(vcd.find("$timescale 100 ps $end"), std::string::npos);
+    EXPECT_NE(vcd.find("$var wire 1 ! A0 $end"), std::string::npos);
+    EXPECT_NE(vcd.find("$var wire 1 @ B15 $end"), std::string::npos);
+    EXPECT_NE(vcd.find("#51200\n"), std::string::npos); // 2048 samples of 25 units
+}
+
+TEST_F(CliTest, RenderWritesAPngOfTheAskedSize)
+{
+    const auto out = file("view.png");
+    const CliRun r = run({"--demo", "render", "--width", "640", "--height", "300", "--zoom", "0.05", "--out", out});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QImage image(QString::fromStdString(out));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), 640);
+    EXPECT_EQ(image.height(), 300);
+    // Rows are drawn in green (the default bus colour).
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            green += image.pixel(x, y) == qRgb(0, 255, 0);
+    EXPECT_GT(green, 1000);
+}
+
+TEST_F(CliTest, BadInputFailsWithAMessage)
+{
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--demo", "frame", "--rate", "3MS/s"}, 1, "valid rates (label or index 0-38): 400MS/s, 320MS/s"},
+        {{"--demo", "frame", "--trigger", "rise:C1"}, 1, "'C1' is not a channel label"},
+        {{"--demo", "capture"}, 1, "--out FILE is required"},
+        {{"--demo", "launch"}, 1, "unknown command 'launch'"},
+        {{"frame"}, 2, "no instrument found"},
+        {{"scan"}, 2, "no instrument found"},
+        {{"--demo", "--device", "5", "frame"}, 2, "no instrument at device index 5"},
+        {{"--demo", "capture", "--out", "/nonexistent-dir/x.csv"}, 4,
+         "Cann't save file: No such file or directory"},
+        // B14 never moves: the rising edge never comes.
+        {{"--demo", "capture", "--trigger", "rise:B14", "--timeout", "1", "--out", "x.csv"}, 3, "no capture within 1 s"},
+    };
+    for (const auto& c : cases) {
+        const CliRun r = run(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args.back() << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty()) << r.out;
+    }
+}
+
+TEST_F(CliTest, HelpAndScan)
+{
+    const CliRun help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("--virtual-clock"), std::string::npos);
+    const CliRun scan = run({"--demo=3", "scan"});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    EXPECT_EQ(splitLines(scan.out, "\n").size(), 3u);
+    EXPECT_EQ(scan.out.rfind("0 d7316-0", 0), 0u);
+}

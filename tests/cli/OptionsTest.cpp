@@ -1,0 +1,78 @@
+#include "options.h"
+#include "trigger_spec.h"
+
+#include <gtest/gtest.h>
+
+using namespace nx::cli;
+
+TEST(CliOptions, ChannelLabels)
+{
+    struct Case { const char* text; int channel; };
+    for (auto c : {Case{"A0", 0}, Case{"B0", 1}, Case{"A3", 6}, Case{"b12", 25}, Case{"B15", 31},
+                   Case{"A16", -1}, Case{"C1", -1}, Case{"A", -1}, Case{"A-1", -1}, Case{"A+1", -1},
+                   Case{"A01x", -1}})
+        EXPECT_EQ(channelFromLabel(c.text), c.channel) << c.text;
+}
+
+TEST(CliOptions, RateAndDepthByLabelOrIndex)
+{
+    EXPECT_EQ(rateFromText("2MS/s"), 17);
+    EXPECT_EQ(rateFromText("400ms/s"), 0);
+    EXPECT_EQ(rateFromText("CLKB R or F"), 38);
+    EXPECT_EQ(rateFromText("38"), 38);
+    EXPECT_FALSE(rateFromText("39"));
+    EXPECT_FALSE(rateFromText("3MS/s"));
+    EXPECT_EQ(depthFromText("64M"), 9);
+    EXPECT_EQ(depthFromText("0"), 0);
+    EXPECT_FALSE(depthFromText("1G"));
+}
+
+TEST(CliOptions, TriggerSpecs)
+{
+    TriggerSpec s;
+    std::string err;
+    ASSERT_TRUE(parseTriggerSpec("data-edge:1100b=2,A1,fall", s, &err)) << err;
+    EXPECT_EQ(s.kind, TriggerKind::DataEdge);
+    EXPECT_EQ(s.mask, 12u);
+    EXPECT_EQ(s.value, 2u);
+    EXPECT_EQ(s.channel, 2);
+    EXPECT_EQ(s.edge, 1);
+    ASSERT_TRUE(parseTriggerSpec("delay:FFh=1Fh,64h", s, &err)) << err;
+    EXPECT_EQ(s.samples, 100u);
+    EXPECT_EQ(s.value, 31u);
+
+    for (const char* bad : {"rise", "rise:A16", "data:0=1", "data:F", "data:Fh=1G", "delay:Fh=1",
+                            "data-edge:3=1,A1,rise", "data-edge:3=1,A0,up", "immediate:1", "pulse:A0",
+                            "data:1FFFFFFFFh=1"}) {
+        err.clear();
+        EXPECT_FALSE(parseTriggerSpec(bad, s, &err)) << bad;
+        EXPECT_FALSE(err.empty()) << bad;
+    }
+}
+
+TEST(CliOptions, CommandLineChecks)
+{
+    struct Case { std::vector<std::string> args; bool ok; };
+    const Case cases[] = {
+        {{"--demo", "scan"}, true},
+        {{"--demo=3", "--device=2", "frame", "--rate=4"}, true},
+        {{"capture", "--out", "x.vcd", "--timeout", "2.5"}, true},
+        {{"render", "--width", "640", "--height", "480", "--out", "a.PNG", "--zoom", "0.01"}, true},
+        {{}, false},
+        {{"scan", "frame"}, false},
+        {{"scan", "--rate", "2MS/s"}, false},
+        {{"--demo=0", "scan"}, false},
+        {{"frame", "--pre", "96"}, false},
+        {{"frame", "--threshold-a", "abc"}, false},
+        {{"capture"}, false},
+        {{"capture", "--out", "a.bin"}, false},
+        {{"render", "--out", "a.png"}, false},
+        {{"frame", "--width", "10"}, false},
+        {{"frame", "--rate"}, false},
+        {{"frame", "--bogus"}, false},
+    };
+    for (const auto& c : cases) {
+        const auto r = parseCommandLine(c.args);
+        EXPECT_EQ(r.error.empty(), c.ok) << (c.args.empty() ? "(none)" : c.args[0]) << ": " << r.error;
+    }
+}
