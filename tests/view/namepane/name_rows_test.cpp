@@ -238,3 +238,22 @@ TEST_F(NamePaneRows, DecodedRowFollowsItsLineWhenTheOutputIsOn)
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(records[1].rowRect.top, kTop + 20);
 }
+
+// A printed name column draws the same pixels and leaves the pane's hit-test
+// state alone.
+TEST_F(NamePaneRows, PrintedColumnKeepsThePaneState)
+{
+    records = {makeRecord(0x1, u"S0"), makeRecord(0xF, u"Bus1", true)};
+    draw();
+    const QImage screen = *surface->image();
+    const std::vector<BusRecord> before = records;
+    nx::Surface page(kWidth, kHeight + 100);
+    page.fillRect(nx::Rect{0, 0, kWidth, kHeight + 100}, kFace);
+    const auto rows = drawNameColumn(page, nx::Rect{0, kTop + 100, kWidth, kHeight + 100}, records, input);
+    EXPECT_EQ(rows.size(), 6u);
+    EXPECT_EQ(page.image()->copy(0, 100, kWidth, kHeight), screen);
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        EXPECT_EQ(records[i].rowRect, before[i].rowRect);
+        EXPECT_EQ(records[i].members[1].rowTop, before[i].members[1].rowTop);
+    }
+}

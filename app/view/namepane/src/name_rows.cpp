@@ -127,4 +127,11 @@ std::vector<RowSlot> drawNameRows(nx::Surface& s, const nx::Rect& rows,
     return placed;
 }
 
+std::vector<RowSlot> drawNameColumn(nx::Surface& s, const nx::Rect& rows,
+                                    const std::vector<BusRecord>& records, const NameRowsInput& input)
+{
+    std::vector<BusRecord> copy = records;
+    return drawNameRows(s, rows, copy, input);
+}
+
 } // namespace nx::namepane

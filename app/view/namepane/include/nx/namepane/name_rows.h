@@ -44,6 +44,12 @@ std::vector<nx::view::RowSlot> drawNameRows(nx::Surface& s, const nx::Rect& rows
                                             std::vector<BusRecord>& records,
                                             const NameRowsInput& input);
 
+// The same rows for a printed page: drawn from a copy, so the pane's
+// rectangles and on-screen flags (its hit tests) stay those of the screen.
+std::vector<nx::view::RowSlot> drawNameColumn(nx::Surface& s, const nx::Rect& rows,
+                                              const std::vector<BusRecord>& records,
+                                              const NameRowsInput& input);
+
 // A channel's input level: a grey box {x, m - 8, x + 8, m + 7} filled with
 // the selected brush, red in its upper part when high, grey in its lower
 // part when low.
