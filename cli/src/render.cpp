@@ -11,15 +11,29 @@
 #include <QImage>
 #include <QImageWriter>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace nx::cli {
+namespace {
+
+// Qt's remark about a missing per-user runtime folder means nothing to an
+// offscreen render; everything else goes through as usual.
+void quietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths:")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+} // namespace
 
 int runRender(const Options& options, int argc, char** argv)
 {
     // Text needs a platform for its fonts; a machine without a display has none.
     if (!std::getenv("QT_QPA_PLATFORM"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quietHandler);
     QGuiApplication app(argc, argv);
 
     Session session(options);
