@@ -40,8 +40,9 @@ void simulatedCapture(benchmark::State& state, std::uint16_t rateIndex)
     nxbench::reportRatio(state, total, std::size_t(kDepth) * sizeof(std::uint32_t));
 }
 
-// At the default rate (2 MS/s) and at 100 MS/s, where the serial traffic
-// is filled run by run instead of from tables.
+// At the default rate (2 MS/s); at 100 MS/s and 400 MS/s, where the serial
+// traffic (and at 400 MS/s the clocks) are filled run by run instead of
+// from tables; and at 1.5625 MS/s, the rate with the longest table.
 void BM_SimulatedCapture64M(benchmark::State& state)
 {
     simulatedCapture(state, 17);
@@ -50,8 +51,18 @@ void BM_SimulatedCapture64M_100MS(benchmark::State& state)
 {
     simulatedCapture(state, 4);
 }
+void BM_SimulatedCapture64M_400MS(benchmark::State& state)
+{
+    simulatedCapture(state, 0);
+}
+void BM_SimulatedCapture64M_1M5625(benchmark::State& state)
+{
+    simulatedCapture(state, 18);
+}
 
 } // namespace
 
 BENCHMARK(BM_SimulatedCapture64M)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SimulatedCapture64M_100MS)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_SimulatedCapture64M_400MS)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SimulatedCapture64M_1M5625)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -7,7 +7,7 @@ namespace nx::sim {
 
 namespace {
 
-constexpr std::uint64_t kMaxTable = 1u << 20;
+constexpr std::uint64_t kMaxTable = 1u << 21; // 8 MiB: every rate's traffic pattern fits
 constexpr std::uint64_t kTableAllowance = 1u << 16;
 
 std::size_t floorMod(std::int64_t a, std::uint64_t n)
@@ -109,10 +109,31 @@ SampleStream::SampleStream(std::shared_ptr<const SamplePlan> plan, std::int64_t 
 void SampleStream::fill(std::uint32_t* out, std::size_t count)
 {
     const auto& sources = plan_->sources();
-    if (sources[0].table.empty()) {
+    std::size_t i = 0;
+    if (!sources[0].table.empty() && !sources[1].table.empty()) {
+        // The common case: clocks and traffic both from tables, in one pass.
+        const auto& a = sources[0].table;
+        const auto& b = sources[1].table;
+        std::size_t pa = tablePos_[0], pb = tablePos_[1];
+        for (std::size_t j = 0; j < count;) {
+            const std::size_t m = std::min({count - j, a.size() - pa, b.size() - pb});
+            const std::uint32_t* x = a.data() + pa;
+            const std::uint32_t* y = b.data() + pb;
+            std::uint32_t* o = out + j;
+            for (std::size_t k = 0; k < m; ++k) {
+                o[k] = x[k] | y[k];
+            }
+            j += m;
+            pa = pa + m == a.size() ? 0 : pa + m;
+            pb = pb + m == b.size() ? 0 : pb + m;
+        }
+        tablePos_[0] = pa;
+        tablePos_[1] = pb;
+        i = 2;
+    } else if (sources[0].table.empty()) {
         std::fill(out, out + count, plan_->masks().ones);
     }
-    for (std::size_t i = 0; i < sources.size(); ++i) {
+    for (; i < sources.size(); ++i) {
         const auto& table = sources[i].table;
         if (table.empty()) {
             cursors_[i].orInto(out, count);
