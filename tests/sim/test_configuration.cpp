@@ -28,7 +28,7 @@ std::uint16_t encodeThreshold(double v)
 
 } // namespace
 
-TEST(Configuration, DecodesTheDefaultImage)
+TEST(SimConfiguration, DecodesTheDefaultImage)
 {
     const Configuration c = decodeConfiguration(kDefaultImage);
     EXPECT_EQ(c.rateCode, 17);
@@ -60,7 +60,7 @@ TEST(Configuration, DecodesTheDefaultImage)
     EXPECT_EQ(c.blocks[1].clockChannel, 1u);
 }
 
-TEST(Configuration, RateCodes)
+TEST(SimConfiguration, RateCodes)
 {
     struct Case {
         std::uint8_t code;
@@ -93,7 +93,7 @@ TEST(Configuration, RateCodes)
     }
 }
 
-TEST(Configuration, ThresholdCodesRoundTrip)
+TEST(SimConfiguration, ThresholdCodesRoundTrip)
 {
     for (std::uint16_t code = 0; code < 4096; ++code) {
         const double v = thresholdVolts(code);
@@ -105,7 +105,7 @@ TEST(Configuration, ThresholdCodesRoundTrip)
     }
 }
 
-TEST(Configuration, DepthAndPreTriggerAreBounded)
+TEST(SimConfiguration, DepthAndPreTriggerAreBounded)
 {
     Image image = kDefaultImage;
     image[10] = image[11] = image[12] = image[13] = 0xFF;
@@ -120,7 +120,7 @@ TEST(Configuration, DepthAndPreTriggerAreBounded)
     EXPECT_EQ(c.preTrigger, 2048u);
 }
 
-TEST(Configuration, FlagsAndBlockFields)
+TEST(SimConfiguration, FlagsAndBlockFields)
 {
     Image image{};
     image[3] = 0x97; // enables A and B, logic, flag 1, check mode

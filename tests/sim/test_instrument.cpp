@@ -11,9 +11,9 @@ using namespace nxtest;
 using namespace std::chrono_literals;
 namespace ch = nx::sim::channel;
 
-class Instrument : public SimFixture {};
+class SimInstrument : public SimFixture {};
 
-TEST_F(Instrument, UnpluggedInstrumentsStopAnswering)
+TEST_F(SimInstrument, UnpluggedInstrumentsStopAnswering)
 {
     EXPECT_EQ(DevConnect(0), 1);
     EXPECT_EQ(DevConnect(1), 0);
@@ -32,7 +32,7 @@ TEST_F(Instrument, UnpluggedInstrumentsStopAnswering)
     EXPECT_EQ(nx::driver::openDevice("d7316-00"), nullptr);
 }
 
-TEST_F(Instrument, InstrumentsAtChosenIndexes)
+TEST_F(SimInstrument, InstrumentsAtChosenIndexes)
 {
     sim = nx::sim::installSimulator(std::vector<std::uint16_t>{0, 2}, clock);
     EXPECT_EQ(DevConnect(0), 1);
@@ -41,7 +41,7 @@ TEST_F(Instrument, InstrumentsAtChosenIndexes)
     EXPECT_EQ(sim->pluggedIndexes(), (std::vector<std::uint16_t>{0, 2}));
 }
 
-TEST_F(Instrument, CaptureTakesTheTimeItsRateAndDepthImply)
+TEST_F(SimInstrument, CaptureTakesTheTimeItsRateAndDepthImply)
 {
     setup(32, 2048, 50, 1.5, 1.5); // 1 KS/s
     ASSERT_EQ(SetCmdNX(0), 1);
@@ -64,7 +64,7 @@ TEST_F(Instrument, CaptureTakesTheTimeItsRateAndDepthImply)
     EXPECT_NEAR(std::chrono::duration<double>(complete).count(), 2.048, 0.03);
 }
 
-TEST_F(Instrument, ThresholdsMoveWhatReadsHigh)
+TEST_F(SimInstrument, ThresholdsMoveWhatReadsHigh)
 {
     struct Case {
         double a, b;
@@ -95,7 +95,7 @@ TEST_F(Instrument, ThresholdsMoveWhatReadsHigh)
     }
 }
 
-TEST_F(Instrument, ExternalClockSamplesOnTheChosenEdges)
+TEST_F(SimInstrument, ExternalClockSamplesOnTheChosenEdges)
 {
     struct Case {
         std::uint16_t rateIndex;
@@ -138,7 +138,7 @@ TEST_F(Instrument, ExternalClockSamplesOnTheChosenEdges)
     }
 }
 
-TEST_F(Instrument, StatusWordsAndFrames)
+TEST_F(SimInstrument, StatusWordsAndFrames)
 {
     EXPECT_EQ(ReadDevVersion(0), std::int32_t(nx::sim::kFirmwareVersion));
     Trevi_SetData(0, 0x5C);
@@ -168,7 +168,7 @@ TEST_F(Instrument, StatusWordsAndFrames)
     EXPECT_EQ(ReadSrcData(0, again.data(), 2048, 0), 0);
 }
 
-TEST_F(Instrument, ReplyFaults)
+TEST_F(SimInstrument, ReplyFaults)
 {
     const auto reference = capture();
     ASSERT_EQ(reference.size(), 2048u);
@@ -211,7 +211,7 @@ TEST_F(Instrument, ReplyFaults)
     EXPECT_EQ(words, reference);
 }
 
-TEST_F(Instrument, UnplugWhileTheDeviceThreadPolls)
+TEST_F(SimInstrument, UnplugWhileTheDeviceThreadPolls)
 {
     std::atomic<bool> stop{false};
     std::atomic<int> completed{0};
@@ -240,7 +240,7 @@ TEST_F(Instrument, UnplugWhileTheDeviceThreadPolls)
     EXPECT_TRUE(sim->isPlugged(0));
 }
 
-TEST_F(Instrument, HandlesOutlivingTheBackendFail)
+TEST_F(SimInstrument, HandlesOutlivingTheBackendFail)
 {
     auto handle = nx::driver::openDevice("d7316-0");
     ASSERT_TRUE(handle);

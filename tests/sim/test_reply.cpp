@@ -50,7 +50,7 @@ std::shared_ptr<const SamplePlan> plan()
 
 } // namespace
 
-TEST(Reply, StatusBlockComesInFourClosedPackets)
+TEST(SimReply, StatusBlockComesInFourClosedPackets)
 {
     std::array<std::uint32_t, 256> block{};
     for (std::size_t i = 0; i < block.size(); ++i) {
@@ -69,7 +69,7 @@ TEST(Reply, StatusBlockComesInFourClosedPackets)
     EXPECT_EQ(words, std::vector<std::uint32_t>(block.begin() + 1, block.end()));
 }
 
-TEST(Reply, DataFillsPacketsAndClosesTheLastOne)
+TEST(SimReply, DataFillsPacketsAndClosesTheLastOne)
 {
     for (std::uint64_t count : {0ull, 1ull, 127ull, 128ull, 2048ull}) {
         Reply r = Reply::data(SampleStream(plan(), 10), count, Faults{});
@@ -84,7 +84,7 @@ TEST(Reply, DataFillsPacketsAndClosesTheLastOne)
     }
 }
 
-TEST(Reply, Faults)
+TEST(SimReply, Faults)
 {
     std::vector<std::uint32_t> expected(300);
     SampleStream(plan(), 0).fill(expected.data(), expected.size());

@@ -24,7 +24,7 @@ const double kThresholds[] = {1.5, 1.7, 2.5, 3.7, -1.0, 0.5};
 
 } // namespace
 
-TEST(SampleStream, MatchesPlainSampling)
+TEST(SimSampleStream, MatchesPlainSampling)
 {
     std::mt19937_64 rng(7316);
     for (std::int64_t period : kPeriods) {

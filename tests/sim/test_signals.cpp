@@ -83,7 +83,7 @@ std::string readUart(int bit, std::int64_t baud, std::int64_t from, std::size_t 
 
 } // namespace
 
-TEST(Signals, ClocksHaveTheirFrequencies)
+TEST(SimSignals, ClocksHaveTheirFrequencies)
 {
     struct Case {
         int bit;
@@ -106,7 +106,7 @@ TEST(Signals, ClocksHaveTheirFrequencies)
     EXPECT_FALSE(level(-kClockAPeriodPs / 4, channel::kClock1MHz));
 }
 
-TEST(Signals, CounterCountsMicroseconds)
+TEST(SimSignals, CounterCountsMicroseconds)
 {
     for (std::int64_t k = 0; k < 700; ++k) {
         const std::uint32_t w = signalLevels(k * kUs + kUs / 2 + 3 * kMs);
@@ -118,7 +118,7 @@ TEST(Signals, CounterCountsMicroseconds)
     }
 }
 
-TEST(Signals, I2cTrafficIsReal)
+TEST(SimSignals, I2cTrafficIsReal)
 {
     const auto frames = readI2c(0, 2400 * kUs);
     ASSERT_EQ(frames.size(), 4u);
@@ -130,14 +130,14 @@ TEST(Signals, I2cTrafficIsReal)
     EXPECT_EQ(readI2c(20 * kMs, 20 * kMs + 2400 * kUs), frames);
 }
 
-TEST(Signals, UartCarriesText)
+TEST(SimSignals, UartCarriesText)
 {
     EXPECT_EQ(readUart(channel::kUartTx, 115200, 0, 62),
               "line 00: the quick brown fox jumps over the lazy dog\r\nline 01:");
     EXPECT_EQ(readUart(channel::kUart9600, 9600, 0, 9), "ok 00\r\nok");
 }
 
-TEST(Signals, SpiTransfersBytes)
+TEST(SimSignals, SpiTransfersBytes)
 {
     std::vector<unsigned> mosi, miso;
     unsigned bits = 0, o = 0, i = 0;
@@ -160,7 +160,7 @@ TEST(Signals, SpiTransfersBytes)
     EXPECT_TRUE(level(10 * kUs, channel::kSpiCs)) << "CS idles high";
 }
 
-TEST(Signals, ThresholdsDecideWhatReadsHigh)
+TEST(SimSignals, ThresholdsDecideWhatReadsHigh)
 {
     struct Case {
         double a, b;

@@ -43,7 +43,7 @@ Configuration withA(const TriggerBlock& a)
 
 } // namespace
 
-TEST(TriggerEvaluator, RangeModes)
+TEST(SimTriggerEvaluator, RangeModes)
 {
     //                     ctx  0  1  2  3  4  5  ctx
     const std::vector<std::uint32_t> w{0, 4, 6, 2, 9, 5, 7, 0};
@@ -54,7 +54,7 @@ TEST(TriggerEvaluator, RangeModes)
     EXPECT_EQ(fire(withA(range(0, 0, 1, 0x1)), w), 3); // masked: 9 & 1 == 1
 }
 
-TEST(TriggerEvaluator, EdgesLookAtThePreviousSample)
+TEST(SimTriggerEvaluator, EdgesLookAtThePreviousSample)
 {
     TriggerBlock b;
     b.clockChannel = 1;
@@ -69,7 +69,7 @@ TEST(TriggerEvaluator, EdgesLookAtThePreviousSample)
     EXPECT_EQ(fire(withA(b), w), 0);
 }
 
-TEST(TriggerEvaluator, DurationCountsConsecutiveSamplesFromTheFirst)
+TEST(SimTriggerEvaluator, DurationCountsConsecutiveSamplesFromTheFirst)
 {
     TriggerBlock b = range(0, 0, 7);
     b.durationEnabled = true;
@@ -90,7 +90,7 @@ TEST(TriggerEvaluator, DurationCountsConsecutiveSamplesFromTheFirst)
     EXPECT_EQ(fire(withA(b), w), 6);
 }
 
-TEST(TriggerEvaluator, EqualityTakesNextCurrentOrPrevious)
+TEST(SimTriggerEvaluator, EqualityTakesNextCurrentOrPrevious)
 {
     TriggerBlock b;
     b.equalEnabled = true;
@@ -105,7 +105,7 @@ TEST(TriggerEvaluator, EqualityTakesNextCurrentOrPrevious)
     EXPECT_EQ(fire(withA(b), w), 3);
 }
 
-TEST(TriggerEvaluator, BlocksCombineByTheLogicFlag)
+TEST(SimTriggerEvaluator, BlocksCombineByTheLogicFlag)
 {
     Configuration c;
     c.blocks[0] = range(0, 0, 1, 0x1);
@@ -124,7 +124,7 @@ TEST(TriggerEvaluator, BlocksCombineByTheLogicFlag)
     EXPECT_TRUE(TriggerEvaluator(c).waits());
 }
 
-TEST(TriggerEvaluator, NothingBeforeAcceptFrom)
+TEST(SimTriggerEvaluator, NothingBeforeAcceptFrom)
 {
     const std::vector<std::uint32_t> w{0, 5, 5, 5, 5, 5, 0};
     EXPECT_EQ(fire(withA(range(0, 0, 5)), w, 3), 3);

@@ -121,9 +121,9 @@ struct TriggerCase {
 
 } // namespace
 
-class Triggers : public SimFixture {};
+class SimTriggers : public SimFixture {};
 
-TEST_F(Triggers, FetchedCaptureShowsTheConditionAtTheTriggerSample)
+TEST_F(SimTriggers, FetchedCaptureShowsTheConditionAtTheTriggerSample)
 {
     const TriggerCase cases[] = {
         {"rising edge", edge(ch::kClock125kHz, 0), defaults(1), 1, 0, 0, rises(ch::kClock125kHz)},
@@ -172,7 +172,7 @@ TEST_F(Triggers, FetchedCaptureShowsTheConditionAtTheTriggerSample)
     }
 }
 
-TEST_F(Triggers, ImmediatelyCapturesFromTheArm)
+TEST_F(SimTriggers, ImmediatelyCapturesFromTheArm)
 {
     const auto w = capture();
     ASSERT_EQ(w.size(), 2048u);
@@ -186,7 +186,7 @@ TEST_F(Triggers, ImmediatelyCapturesFromTheArm)
     }
 }
 
-TEST_F(Triggers, AFrequentEdgeIsNotTakenInsideThePreTriggerWindow)
+TEST_F(SimTriggers, AFrequentEdgeIsNotTakenInsideThePreTriggerWindow)
 {
     const auto b = edge(ch::kClock125kHz, 0); // a rising edge every 16 samples
     Set_Trig_Parameter(0, 0, &b);
@@ -203,7 +203,7 @@ TEST_F(Triggers, AFrequentEdgeIsNotTakenInsideThePreTriggerWindow)
     EXPECT_GT(earlier, 50) << "the window before the trigger holds many earlier edges";
 }
 
-TEST_F(Triggers, ANeverMatchingTriggerWaitsAndCostsBoundedWork)
+TEST_F(SimTriggers, ANeverMatchingTriggerWaitsAndCostsBoundedWork)
 {
     const auto b = data(1u << ch::kLowB, 1); // B14 never goes high
     Set_Trig_Parameter(0, 0, &b);
