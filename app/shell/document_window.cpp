@@ -6,12 +6,16 @@
 #include "win_message.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/files/DataExport.h>
+#include <nx/files/ExportData.h>
 #include <nx/view/CNXView.h>
 
 #include <QAction>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QDockWidget>
+#include <QFileDialog>
+#include <QMessageBox>
 
 namespace nx::shell {
 
@@ -71,6 +75,8 @@ bool DocumentWindow::handles(int id)
     case ShowMark:
     case ShowTrigger:
     case BackgroundColor:
+    case ExportCsv:
+    case ExportTxt:
         return true;
     default:
         return false;
@@ -101,11 +107,29 @@ void DocumentWindow::command(int id)
                             (static_cast<nx::ColorRef>(chosen.blue()) << 16);
         break;
     }
+    case ExportCsv:
+    case ExportTxt:
+        exportData(id == ExportCsv);
+        return;
     default:
         view_->OnCommand(id);
         return;
     }
     view_->viewport()->update();
+}
+
+void DocumentWindow::exportData(bool csv)
+{
+    const QString filter = csv ? QStringLiteral("CSV File (*.csv)") : QStringLiteral("Text File (*.txt)");
+    QString path = QFileDialog::getSaveFileName(this, QString(), QString(), filter);
+    if (path.isEmpty())
+        return;
+    const QString suffix = csv ? QStringLiteral(".csv") : QStringLiteral(".txt");
+    if (!path.endsWith(suffix, Qt::CaseInsensitive))
+        path += suffix;
+    std::string error;
+    if (!::ExportData(*doc_, path.toStdString(), &error))
+        QMessageBox::warning(this, windowTitle(), QString::fromStdString(nx::files::saveErrorMessage(error)));
 }
 
 void DocumentWindow::refreshChecks(CMainFrame& frame) const

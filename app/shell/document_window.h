@@ -41,6 +41,8 @@ public:
     ControlState controlState() const override;
 
 private:
+    void exportData(bool csv);
+
     // Forwards the engine's messages to the windows that handle them. Runs
     // on the worker threads: it only posts.
     class Sink final : public nx::MessageSink {

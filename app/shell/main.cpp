@@ -6,6 +6,7 @@
 #include <nx/sim/simulated_backend.h>
 
 #include <QApplication>
+#include <QScreen>
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,6 +56,9 @@ int main(int argc, char** argv)
     }
 
     CMainFrame frame(selected);
+    // Without a window manager "maximised" means nothing: start at screen size.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        frame.resize(screen->availableSize());
     frame.showMaximized();
     frame.newDocument();
     return app.exec();

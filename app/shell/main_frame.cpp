@@ -10,6 +10,8 @@
 #include "status_texts.h"
 #include "win_message.h"
 
+#include <nx/namepane/CFileView.h>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -27,6 +29,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+
+#include <algorithm>
 
 using namespace nx::shell;
 
@@ -74,6 +78,11 @@ CMainFrame::CMainFrame(std::uint16_t selectedDevice, QWidget* parent)
 
 CMainFrame::~CMainFrame()
 {
+    // The panes and the document area are destroyed after this frame's own
+    // members: they must not call back into it while they go.
+    disconnect(properties_, nullptr, this, nullptr);
+    disconnect(output_, nullptr, this, nullptr);
+    disconnect(mdi_, nullptr, this, nullptr);
     // Documents stop their worker threads before the panes they post to go.
     for (QMdiSubWindow* w : mdi_->subWindowList())
         delete w;
@@ -83,6 +92,7 @@ void CMainFrame::buildPanes()
 {
     fileView_ = new QDockWidget(QString(), this);
     fileView_->setObjectName(QStringLiteral("pane133"));
+    fileView_->setWidget(new CFileView(fileView_));
     fileView_->setMinimumWidth(120);
     fileView_->resize(200, 200);
     addDockWidget(Qt::LeftDockWidgetArea, fileView_);
@@ -188,7 +198,9 @@ void CMainFrame::buildStatusBar()
     progress_->setValue(1);
     auto* filler = new QLabel(bar);
     datePane_ = new QLabel(bar);
-    datePane_->setFixedWidth(100);
+    // 100 pixels, or what the date text needs in the font in use.
+    datePane_->setFixedWidth(
+        std::max(100, datePane_->fontMetrics().horizontalAdvance(QStringLiteral("00-00-0000  00:00")) + 8));
     bar->addWidget(iconPane_);
     bar->addWidget(connPane_);
     bar->addWidget(statePane_);
@@ -342,6 +354,8 @@ DocumentWindow* CMainFrame::newDocument()
     w->showMaximized();
     control_->registerView(w);
     w->start();
+    if (auto* pane = qobject_cast<CFileView*>(fileView_->widget()))
+        pane->setPaneView(w->view());
     return w;
 }
 
@@ -355,8 +369,11 @@ DocumentWindow* CMainFrame::activeDocument() const
 
 void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
 {
-    if (auto* doc = qobject_cast<DocumentWindow*>(w))
+    if (auto* doc = qobject_cast<DocumentWindow*>(w)) {
         control_->registerView(doc);
+        if (auto* pane = qobject_cast<CFileView*>(fileView_->widget()))
+            pane->setPaneView(doc->view());
+    }
     refreshChecks();
 }
 

@@ -1,0 +1,352 @@
+#include "control_target.h"
+#include "control_window.h"
+#include "devlist_dialog.h"
+#include "knob.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QMenuBar>
+#include <QAction>
+#include <QDockWidget>
+#include "document_window.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace nx::shell;
+
+namespace {
+
+QApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "shell_widget_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication a(argc, argv);
+    return a;
+}
+
+struct Queued {
+    int opcode;
+    std::uint32_t parameter;
+    double volts;
+    std::uint32_t flag;
+};
+
+// A document stand-in: records the commands and answers with its state.
+class FakeTarget : public ControlTarget {
+public:
+    void queueDeviceCommand(int opcode, std::uint32_t parameter, double volts, std::uint32_t flag) override
+    {
+        queued.push_back({opcode, parameter, volts, flag});
+    }
+    ControlState controlState() const override { return state; }
+
+    std::vector<Queued> queued;
+    ControlState state;
+};
+
+class ControlWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ctrl.registerView(&target);
+        target.queued.clear();
+    }
+    void typeInto(QComboBox* box, const QString& text)
+    {
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), text);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    }
+
+    QApplication& application = app(); // before any widget
+    FakeTarget target;
+    CDlgCtrl ctrl;
+};
+
+} // namespace
+
+TEST_F(ControlWindowTest, ActionsQueueCommandsAndControlsChangeOnlyOnConfirmation)
+{
+    ctrl.rateList()->setCurrentIndex(0);
+    target.state.rateIndex = 17;
+    emit ctrl.rateList()->activated(5);
+    ASSERT_EQ(target.queued.size(), 1u);
+    EXPECT_EQ(target.queued[0].opcode, 1);
+    EXPECT_EQ(target.queued[0].parameter, 5u);
+
+    emit ctrl.depthList()->activated(9);
+    EXPECT_EQ(target.queued.back().opcode, 2);
+    EXPECT_EQ(target.queued.back().parameter, 9u);
+
+    // The engine applied the rate: only now does the list follow the document.
+    target.state.rateIndex = 5;
+    ctrl.settingsChanged(1);
+    EXPECT_EQ(ctrl.rateList()->currentIndex(), 5);
+}
+
+TEST_F(ControlWindowTest, PresetsSendTheirSinglePrecisionVoltage)
+{
+    emit ctrl.thresholdA()->activated(1); // TTL(2.60V)
+    ASSERT_EQ(target.queued.size(), 1u);
+    EXPECT_EQ(target.queued[0].opcode, 3);
+    EXPECT_EQ(target.queued[0].volts, 2.5999999046325684);
+    emit ctrl.thresholdB()->activated(11); // ECL(-1.3V)
+    EXPECT_EQ(target.queued.back().opcode, 4);
+    EXPECT_EQ(target.queued.back().volts, static_cast<double>(-1.3f));
+}
+
+TEST_F(ControlWindowTest, TypedVoltagesAreSentAndShownAsConfirmed)
+{
+    const struct {
+        QComboBox* box;
+        const char* typed;
+        int opcode;
+        double sent;
+        double applied; // what the engine stores (clamped to -6..6)
+        const char* shown;
+    } cases[] = {
+        {ctrl.thresholdA(), "2.5", 3, 2.5, 2.5, "2.50"},
+        {ctrl.thresholdB(), "abc", 4, 0.0, 0.0, "0.00"},
+        {ctrl.thresholdA(), "7", 3, 7.0, 6.0, "6.00"},
+    };
+    for (const auto& c : cases) {
+        target.queued.clear();
+        typeInto(c.box, QString::fromLatin1(c.typed));
+        ASSERT_EQ(target.queued.size(), 1u) << c.typed;
+        EXPECT_EQ(target.queued[0].opcode, c.opcode);
+        EXPECT_DOUBLE_EQ(target.queued[0].volts, c.sent);
+        (c.opcode == 3 ? target.state.thresholdA : target.state.thresholdB) = c.applied;
+        ctrl.settingsChanged(c.opcode);
+        EXPECT_EQ(c.box->lineEdit()->text(), QString::fromLatin1(c.shown));
+    }
+    // Leaving the field without typing sends nothing.
+    target.queued.clear();
+    emit ctrl.thresholdA()->lineEdit()->editingFinished();
+    EXPECT_TRUE(target.queued.empty());
+}
+
+TEST_F(ControlWindowTest, ButtonsQueueForceRunAndSingle)
+{
+    target.state.runState = 1;
+    ctrl.runButton()->click();
+    ASSERT_EQ(target.queued.size(), 1u);
+    EXPECT_EQ(target.queued[0].opcode, 12);
+    EXPECT_EQ(target.queued[0].parameter, 0u);
+    target.state.runState = 0;
+    ctrl.settingsChanged(12);
+    EXPECT_EQ(ctrl.runButton()->text(), QStringLiteral("Start"));
+    ctrl.runButton()->click();
+    EXPECT_EQ(target.queued.back().parameter, 1u);
+
+    ctrl.forceButton()->click();
+    EXPECT_EQ(target.queued.back().opcode, 11);
+
+    ctrl.singleBox()->click();
+    EXPECT_EQ(target.queued.back().opcode, 13);
+    EXPECT_EQ(target.queued.back().flag, 1u);
+    target.state.singleCapture = false;
+    ctrl.settingsChanged(13);
+    EXPECT_FALSE(ctrl.singleBox()->isChecked());
+}
+
+TEST_F(ControlWindowTest, KnobsFollowTheTurnRules)
+{
+    target.state.rateIndex = 17;
+    ctrl.rateKnobTurned(1.0);
+    target.queued.clear();
+    ctrl.rateKnobTurned(2.57);
+    ASSERT_EQ(target.queued.size(), 1u);
+    EXPECT_EQ(target.queued[0].parameter, 10u);
+
+    // Only Level B checked: only threshold B moves, by 0.05 V per half turn.
+    ctrl.levelA()->setChecked(false);
+    target.state.thresholdB = 1.5;
+    ctrl.thresholdKnobTurned(0.0);
+    target.queued.clear();
+    ctrl.thresholdKnobTurned(3.0);
+    ASSERT_EQ(target.queued.size(), 1u);
+    EXPECT_EQ(target.queued[0].opcode, 4);
+    EXPECT_NEAR(target.queued[0].volts, 1.5 + 3.0 / 3.14 * 0.05, 1e-12);
+}
+
+TEST_F(ControlWindowTest, NothingHappensWithoutARegisteredView)
+{
+    CDlgCtrl lone;
+    emit lone.rateList()->activated(3);
+    lone.forceButton()->click();
+    lone.settingsChanged(1);
+    EXPECT_TRUE(target.queued.empty());
+}
+
+TEST(DeviceList, RowsAndChoices)
+{
+    app();
+    const std::vector<std::uint16_t> found{0, 2};
+    {
+        CDlgDevList dlg(found);
+        QTreeWidget* list = dlg.list();
+        ASSERT_EQ(list->topLevelItemCount(), 2);
+        EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("1"));
+        EXPECT_EQ(list->topLevelItem(1)->text(1), QStringLiteral("Velmora7316L"));
+    }
+    // Choosing row 1 uses device index 2.
+    QTimer::singleShot(0, [] {
+        auto* dlg = qobject_cast<CDlgDevList*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        dlg->list()->setCurrentItem(dlg->list()->topLevelItem(1));
+        emit dlg->list()->itemDoubleClicked(dlg->list()->topLevelItem(1), 0);
+    });
+    EXPECT_EQ(CDlgDevList::choose(found), std::optional<std::uint16_t>(2));
+    // Cancel: no device.
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(CDlgDevList::choose(found), std::nullopt);
+}
+
+TEST(DeviceList, AcceptingWithNoRowMarkedChoosesNothing)
+{
+    app();
+    CDlgDevList dlg({0, 2});
+    QTimer::singleShot(0, [&dlg] {
+        dlg.list()->clearSelection();
+        QMetaObject::invokeMethod(&dlg, [&dlg] { dlg.reject(); }, Qt::QueuedConnection);
+        // OK with nothing marked keeps the dialog open.
+        for (QPushButton* b : dlg.findChildren<QPushButton*>())
+            if (b->isDefault())
+                b->click();
+        EXPECT_TRUE(dlg.isVisible());
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    EXPECT_EQ(dlg.chosenRow(), -1);
+}
+
+// ---- main frame ----------------------------------------------------------
+
+#include "main_frame.h"
+#include "nx_app.h"
+#include "win_message.h"
+
+#include <nx/sim/simulated_backend.h>
+
+#include <QElapsedTimer>
+#include <QProgressBar>
+
+namespace {
+void post1130(CMainFrame& f, int connected, int runState)
+{
+    QCoreApplication::postEvent(&f, new WinMessageEvent(kMsgConnectionState, connected, runState));
+    QCoreApplication::processEvents();
+}
+
+template <typename Pred>
+bool waitFor(Pred pred, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return pred();
+}
+} // namespace
+
+TEST(MainFrame, StatusBarFollowsTheConnectionMessage)
+{
+    app();
+    CMainFrame f(0);
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("Velmora7316L Ver 1.0.4"));
+    EXPECT_EQ(f.connectionText(), QStringLiteral("Searching device..."));
+    EXPECT_FALSE(f.connectedIconShown());
+
+    post1130(f, 1, 1);
+    EXPECT_TRUE(f.connectedIconShown());
+    EXPECT_EQ(f.connectionText(), QStringLiteral("Connected"));
+    EXPECT_EQ(f.captureStateText(), QStringLiteral("Capture..."));
+    EXPECT_TRUE(f.progressVisible());
+
+    post1130(f, 1, 0);
+    EXPECT_EQ(f.captureStateText(), QStringLiteral("Stop"));
+    EXPECT_FALSE(f.progressVisible());
+
+    post1130(f, 0, 0);
+    EXPECT_FALSE(f.connectedIconShown());
+    EXPECT_EQ(f.connectionText(), QStringLiteral("Searching device..."));
+    EXPECT_TRUE(f.captureStateText().isEmpty());
+
+    // Only the low 16 bits of the run state count.
+    post1130(f, 1, 0x10001);
+    EXPECT_EQ(f.captureStateText(), QStringLiteral("Capture..."));
+}
+
+TEST(MainFrame, MenuTreeIsCompleteWithUnbuiltItemsDisabled)
+{
+    app();
+    CMainFrame f(0);
+    const QList<QAction*> top = f.menuBar()->actions();
+    ASSERT_EQ(top.size(), 5);
+    EXPECT_EQ(top[3]->text(), QStringLiteral("Analyzer"));
+    ASSERT_NE(f.action(32788), nullptr); // Zoom All
+    EXPECT_TRUE(f.action(32788)->isEnabled());
+    ASSERT_NE(f.action(32849), nullptr); // Save WorkSpace: not built yet
+    EXPECT_FALSE(f.action(32849)->isEnabled());
+    // Show/hide of the control pane keeps its check mark in step.
+    f.show();
+    f.action(150)->trigger();
+    EXPECT_FALSE(f.controlPane()->isVisible());
+    EXPECT_FALSE(f.action(150)->isChecked());
+    f.action(150)->trigger();
+    EXPECT_TRUE(f.action(150)->isChecked());
+}
+
+TEST(MainFrame, ScanFindsSimulatedInstrumentsInIndexOrder)
+{
+    app();
+    auto* sim = nx::sim::installSimulator(std::vector<std::uint16_t>{2, 0});
+    EXPECT_EQ(scanDevices(), (std::vector<std::uint16_t>{0, 2}));
+    sim->unplug(0);
+    EXPECT_EQ(scanDevices(), (std::vector<std::uint16_t>{2}));
+    nx::driver::setBackend(nullptr);
+}
+
+TEST(MainFrame, LiveDocumentOnTheSimulatedInstrument)
+{
+    app();
+    auto* sim = nx::sim::installSimulator(1);
+    {
+        CMainFrame f(0);
+        f.show();
+        nx::shell::DocumentWindow* doc = f.newDocument();
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(doc->windowTitle(), QStringLiteral("Logic Analyzer"));
+        // The engine connects, captures and the control window shows the document's values.
+        ASSERT_TRUE(waitFor([&] { return f.connectionText() == QStringLiteral("Connected"); }));
+        EXPECT_EQ(f.captureStateText(), QStringLiteral("Capture..."));
+        ASSERT_TRUE(waitFor([&] { return f.controlWindow()->thresholdA()->currentText() == QStringLiteral("1.50"); }));
+
+        // A rate chosen in the control window reaches the instrument.
+        emit f.controlWindow()->rateList()->activated(20); // 1MS/s
+        ASSERT_TRUE(waitFor([&] { return f.controlWindow()->rateList()->currentIndex() == 20; }));
+        ASSERT_TRUE(waitFor([&] {
+            const auto img = sim->lastImage(0);
+            return img && (*img)[2] == 18; // code of 1MS/s
+        }));
+
+        // Stop: the button and the status bar follow the engine.
+        f.controlWindow()->runButton()->click();
+        ASSERT_TRUE(waitFor([&] { return f.captureStateText() == QStringLiteral("Stop"); }));
+        EXPECT_EQ(f.controlWindow()->runButton()->text(), QStringLiteral("Start"));
+        EXPECT_FALSE(f.progressVisible());
+
+        // Unplugged: searching again.
+        sim->unplug(0);
+        ASSERT_TRUE(waitFor([&] { return f.connectionText() == QStringLiteral("Searching device..."); }));
+    }
+    nx::driver::setBackend(nullptr);
+}
