@@ -1,6 +1,7 @@
 #include "nx/acquisition/DeviceSettings.h"
 
 #include "nx/acquisition/SettingsTables.h"
+#include "nx/acquisition/SampleWordPool.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -30,9 +31,6 @@ double clampThreshold(double volts)
     return std::clamp(volts, -6.0, 6.0);
 }
 
-struct FreeDeleter {
-    void operator()(std::uint32_t* p) const { std::free(p); }
-};
 } // namespace
 
 TrigParameterBlock defaultTriggerBlockA()
@@ -51,7 +49,12 @@ std::uint32_t triggerSampleOf(std::uint32_t depth, std::uint32_t percent)
     return static_cast<std::uint32_t>(std::min<std::uint64_t>(t, UINT32_MAX));
 }
 
-DeviceSettings::DeviceSettings() : blockA_(defaultTriggerBlockA()), blockB_(defaultTriggerBlockB()) {}
+DeviceSettings::DeviceSettings()
+    : blockA_(defaultTriggerBlockA()), blockB_(defaultTriggerBlockB()), pool_(std::make_shared<nx::SampleWordPool>())
+{
+}
+
+DeviceSettings::~DeviceSettings() = default;
 
 TrigParameterBlock DeviceSettings::triggerBlock(int which) const
 {
@@ -174,12 +177,10 @@ int DeviceSettings::fetchCapture()
 {
     rawBuffer_.reset();
     const std::uint32_t count = depth;
-    // calloc: large blocks come as fresh zero pages, so the zero fill costs
-    // nothing until the fetch writes them.
-    auto* words = static_cast<std::uint32_t*>(std::calloc(count == 0 ? 1 : count, sizeof(std::uint32_t)));
-    if (words == nullptr)
+    std::shared_ptr<std::uint32_t[]> buffer = pool_->allocate(count);
+    if (buffer == nullptr)
         return 0;
-    std::shared_ptr<std::uint32_t[]> buffer(words, FreeDeleter{});
+    std::uint32_t* words = buffer.get();
     std::atomic_ref<std::uint32_t>(wordsReceived_).store(0, std::memory_order_relaxed);
     if (ReadSrcDataPrivate(deviceIndex, words, count, preTriggerPercent, &wordsReceived_) != 1)
         return 0;

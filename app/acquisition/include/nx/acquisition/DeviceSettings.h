@@ -11,6 +11,10 @@
 #include <memory>
 #include <mutex>
 
+namespace nx {
+class SampleWordPool;
+}
+
 // The default trigger conditions, as the 12 words the library takes.
 TrigParameterBlock defaultTriggerBlockA();
 TrigParameterBlock defaultTriggerBlockB();
@@ -18,6 +22,7 @@ TrigParameterBlock defaultTriggerBlockB();
 class DeviceSettings {
 public:
     DeviceSettings();
+    ~DeviceSettings();
     DeviceSettings(const DeviceSettings&) = delete;
     DeviceSettings& operator=(const DeviceSettings&) = delete;
 
@@ -83,6 +88,7 @@ private:
     TrigParameterBlock blockB_;
     alignas(8) mutable std::uint32_t wordsReceived_ = 0;
     std::shared_ptr<std::uint32_t[]> rawBuffer_;
+    std::shared_ptr<nx::SampleWordPool> pool_; // arrays for the fetch, large ones recycled
 };
 
 // Sample index of the trigger point: depth x percent / 100, rounded down,
