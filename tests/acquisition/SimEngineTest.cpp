@@ -161,6 +161,9 @@ TEST_F(SimEngineTest, ALargeCaptureIsSharedNeverCopied)
 {
     // 20M samples, 80 MiB: a copy anywhere on the way would at least double
     // the peak memory the trip costs.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer's shadow memory makes the resident size meaningless";
+#endif
     doc.queueDeviceCommand(EngineCommand::make(nx::op::SetDepth, 8));
     doc.queueDeviceCommand(EngineCommand::make(nx::op::SetRate, 4)); // 100MS/s: 0.2 s of signal
     rusage before{};
