@@ -17,7 +17,9 @@ using Packet = std::vector<std::uint8_t>;
 inline Packet packetOf(const std::vector<std::uint32_t>& words)
 {
     Packet p(words.size() * 4);
-    std::memcpy(p.data(), words.data(), p.size());
+    if (!words.empty()) {
+        std::memcpy(p.data(), words.data(), p.size());
+    }
     return p;
 }
 
