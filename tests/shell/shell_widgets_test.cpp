@@ -24,14 +24,9 @@ using namespace nx::shell;
 
 namespace {
 
-QApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "shell_widget_tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication a(argc, argv);
-    return a;
-}
+// The application object lives in main(), so that it goes before the
+// process's static objects do.
+QApplication& app() { return *static_cast<QApplication*>(QCoreApplication::instance()); }
 
 struct Queued {
     int opcode;
@@ -349,4 +344,11 @@ TEST(MainFrame, LiveDocumentOnTheSimulatedInstrument)
         ASSERT_TRUE(waitFor([&] { return f.connectionText() == QStringLiteral("Searching device..."); }));
     }
     nx::driver::setBackend(nullptr);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
