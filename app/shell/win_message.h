@@ -1,15 +1,17 @@
 #pragma once
 // Messages from the worker threads to the windows, as Qt events whose type
 // numbers are the message values.
+#include <nx/acquisition/MessageSink.h>
+
 #include <QEvent>
 
 #include <cstdint>
 
 namespace nx::shell {
 
-inline constexpr int kMsgSettingsChanged = 1125;
-inline constexpr int kMsgRepaintNames = 1126;
-inline constexpr int kMsgConnectionState = 1130;
+using nx::kMsgConnectionState;
+using nx::kMsgRepaintNames;
+using nx::kMsgSettingsChanged;
 
 class WinMessageEvent : public QEvent {
 public:
