@@ -11,6 +11,13 @@ namespace nx::shell {
 
 namespace {
 
+// A colour `share` of the way from `from` to `to`.
+QColor blend(QColor from, QColor to, double share)
+{
+    auto mix = [share](int a, int b) { return static_cast<int>(a + (b - a) * share + 0.5); };
+    return QColor(mix(from.red(), to.red()), mix(from.green(), to.green()), mix(from.blue(), to.blue()));
+}
+
 QPalette tinted(QColor window, QColor base, QColor highlight, QColor text = Qt::black)
 {
     QPalette p;
@@ -25,15 +32,21 @@ QPalette tinted(QColor window, QColor base, QColor highlight, QColor text = Qt::
     p.setColor(QPalette::Text, text);
     p.setColor(QPalette::ToolTipBase, base);
     p.setColor(QPalette::ToolTipText, text);
+    // Greyed items: text faded most of the way into its background, so a
+    // disabled menu item or button never reads as one that works.
+    const QColor faded = blend(text, window, 0.55);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        p.setColor(QPalette::Disabled, role, faded);
+    p.setColor(QPalette::Disabled, QPalette::Light, window.lighter(115));
+    p.setColor(QPalette::Disabled, QPalette::Highlight, blend(highlight, window, 0.5));
+    p.setColor(QPalette::Disabled, QPalette::HighlightedText, window);
     return p;
 }
 
 QPalette darkPalette()
 {
     QPalette p = tinted(QColor(45, 45, 48), QColor(30, 30, 30), QColor(0, 122, 204), QColor(220, 220, 220));
-    p.setColor(QPalette::Disabled, QPalette::Text, QColor(120, 120, 120));
-    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(120, 120, 120));
-    p.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(120, 120, 120));
+    p.setColor(QPalette::Disabled, QPalette::Light, QColor(45, 45, 48));
     p.setColor(QPalette::Link, QColor(86, 156, 214));
     return p;
 }

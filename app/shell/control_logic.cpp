@@ -47,6 +47,12 @@ double parseTypedVoltage(std::string_view text)
     return std::isfinite(v) ? v : 0.0;
 }
 
+void KnobTracker::begin(double angle)
+{
+    last_ = angle;
+    total_ = 0.0;
+}
+
 double KnobTracker::turn(double angle)
 {
     double before = last_;
@@ -58,7 +64,9 @@ double KnobTracker::turn(double angle)
             before -= 6.28;
     }
     last_ = angle;
-    return (angle - before) / 3.14;
+    const double t = (angle - before) / 3.14;
+    total_ += t;
+    return t;
 }
 
 int rateIndexAfterTurn(int rateIndex, double turn, int rateCount)

@@ -11,15 +11,21 @@ namespace nx::shell {
 double parseTypedVoltage(std::string_view text);
 
 // One knob. Each move or release event turns the angle it reports into a
-// turn (half a revolution = 1.0), relative to the angle seen last.
+// turn (half a revolution = 1.0), relative to the angle seen last; the turns
+// of one drag add up from the angle the knob had when it was taken hold of.
 class KnobTracker {
 public:
+    // A drag starts at `angle`: nothing turned yet.
+    void begin(double angle);
     // Returns the turn since the previous event and remembers `angle`.
     double turn(double angle);
     double lastAngle() const { return last_; }
+    // Sum of the turns since begin().
+    double total() const { return total_; }
 
 private:
     double last_ = 0.0;
+    double total_ = 0.0;
 };
 
 // New rate position after a turn of the rate knob, limited to the list.

@@ -51,6 +51,13 @@ CDlgCtrl::CDlgCtrl(QWidget* parent)
     rate_->setCurrentIndex(17);
     levelA_->setChecked(true);
     levelB_->setChecked(true);
+    // The lists may be narrower than their longest entry, so the pane can be
+    // made narrower than its standard width.
+    for (QComboBox* box : {rate_, depth_, thrA_, thrB_}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(7);
+        box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
     rateKnob_->setFixedSize(64, 64);
     thrKnob_->setFixedSize(64, 64);
     trigger_->setEnabled(false);
@@ -102,6 +109,8 @@ CDlgCtrl::CDlgCtrl(QWidget* parent)
         if (target_)
             target_->openTriggerSetup();
     });
+    connect(rateKnob_, &CTurnbuttonctrls::turnStarted, this, &CDlgCtrl::rateKnobTaken);
+    connect(thrKnob_, &CTurnbuttonctrls::turnStarted, this, &CDlgCtrl::thresholdKnobTaken);
     connect(rateKnob_, &CTurnbuttonctrls::turnMoved, this, &CDlgCtrl::rateKnobTurned);
     connect(rateKnob_, &CTurnbuttonctrls::turnReleased, this, &CDlgCtrl::rateKnobTurned);
     connect(thrKnob_, &CTurnbuttonctrls::turnMoved, this, &CDlgCtrl::thresholdKnobTurned);
@@ -145,24 +154,54 @@ void CDlgCtrl::typedThreshold(QComboBox* box, int opcode)
     queue(opcode, 0, parseTypedVoltage(edit->text().toStdString()));
 }
 
+// A drag is measured from where it started: the settings at the press plus
+// the whole turn so far. The engine confirms each command only a pass later,
+// so adding each event's turn to the confirmed value would lose steps, and
+// a slow drag of many small moves would never add up to a step at all.
+void CDlgCtrl::rateKnobTaken(double angle)
+{
+    rateTrack_.begin(angle);
+    rateDrag_.rateIndex = target_ ? target_->controlState().rateIndex : 0;
+    rateQueued_ = rateDrag_.rateIndex;
+}
+
+void CDlgCtrl::thresholdKnobTaken(double angle)
+{
+    thrTrack_.begin(angle);
+    if (target_)
+        thrDrag_ = target_->controlState();
+    queuedA_ = thrDrag_.thresholdA;
+    queuedB_ = thrDrag_.thresholdB;
+}
+
 void CDlgCtrl::rateKnobTurned(double angle)
 {
-    const double turn = rateTrack_.turn(angle);
+    rateTrack_.turn(angle);
     if (!target_)
         return;
-    queue(1, static_cast<std::uint32_t>(rateIndexAfterTurn(target_->controlState().rateIndex, turn)));
+    const int index = rateIndexAfterTurn(rateDrag_.rateIndex, rateTrack_.total());
+    if (index == rateQueued_)
+        return;
+    rateQueued_ = index;
+    queue(1, static_cast<std::uint32_t>(index));
 }
 
 void CDlgCtrl::thresholdKnobTurned(double angle)
 {
-    const double turn = thrTrack_.turn(angle);
+    thrTrack_.turn(angle);
     if (!target_)
         return;
-    const ControlState s = target_->controlState();
-    if (levelA_->isChecked())
-        queue(3, 0, thresholdAfterTurn(s.thresholdA, turn));
-    if (levelB_->isChecked())
-        queue(4, 0, thresholdAfterTurn(s.thresholdB, turn));
+    const double turn = thrTrack_.total();
+    if (levelA_->isChecked()) {
+        const double volts = thresholdAfterTurn(thrDrag_.thresholdA, turn);
+        if (volts != queuedA_)
+            queue(3, 0, queuedA_ = volts);
+    }
+    if (levelB_->isChecked()) {
+        const double volts = thresholdAfterTurn(thrDrag_.thresholdB, turn);
+        if (volts != queuedB_)
+            queue(4, 0, queuedB_ = volts);
+    }
 }
 
 void CDlgCtrl::settingsChanged(int opcode)

@@ -1,6 +1,7 @@
 #pragma once
 // The instrument's front panel: rate, depth, thresholds and trigger buttons.
 #include "control_logic.h"
+#include "control_target.h"
 
 #include <QWidget>
 
@@ -25,7 +26,10 @@ public:
     // Settings-changed message: refresh the control for that opcode.
     void settingsChanged(int opcode);
 
-    // Knob events (angle in radians), as the knobs report them.
+    // Knob events (angle in radians), as the knobs report them: taken hold
+    // of, then turned on every move and at the release.
+    void rateKnobTaken(double angle);
+    void thresholdKnobTaken(double angle);
     void rateKnobTurned(double angle);
     void thresholdKnobTurned(double angle);
 
@@ -65,5 +69,10 @@ private:
     CTurnbuttonctrls* thrKnob_;
     nx::shell::KnobTracker rateTrack_;
     nx::shell::KnobTracker thrTrack_;
+    nx::shell::ControlState rateDrag_; // settings when the knob was taken hold of
+    nx::shell::ControlState thrDrag_;
+    int rateQueued_ = 0;
+    double queuedA_ = 0.0;
+    double queuedB_ = 0.0;
     bool refreshing_ = false;
 };

@@ -1,6 +1,7 @@
 #include "devlist_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QMouseEvent>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -36,12 +37,39 @@ CDlgDevList::CDlgDevList(const std::vector<std::uint16_t>& foundDevices, QWidget
     buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgDevList::acceptMarked);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] { acceptMarked(); });
+    list_->viewport()->installEventFilter(this);
+    // The first instrument starts marked, so what the list shows as current
+    // is what OK (or Enter) accepts.
+    if (QTreeWidgetItem* first = list_->topLevelItem(0)) {
+        list_->setCurrentItem(first);
+        first->setSelected(true);
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(list_);
     layout->addWidget(buttons);
     resize(330, 220);
+}
+
+bool CDlgDevList::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched != list_->viewport())
+        return QDialog::eventFilter(watched, e);
+    const QEvent::Type t = e->type();
+    if (t != QEvent::MouseButtonPress && t != QEvent::MouseButtonDblClick && t != QEvent::MouseButtonRelease)
+        return false;
+    auto* m = static_cast<QMouseEvent*>(e);
+    QTreeWidgetItem* row = list_->itemAt(m->position().toPoint());
+    const bool onRow = row != nullptr;
+    // A double-click on a row accepts that row; on empty space, the marked one.
+    if (t == QEvent::MouseButtonDblClick && m->button() == Qt::LeftButton) {
+        if (row)
+            list_->setCurrentItem(row);
+        acceptMarked();
+        return true;
+    }
+    // A click on empty space keeps the mark instead of clearing it.
+    return !onRow;
 }
 
 void CDlgDevList::acceptMarked()

@@ -23,6 +23,9 @@ public:
 
     QTreeWidget* list() const { return list_; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
 private:
     void acceptMarked();
 

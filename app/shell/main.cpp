@@ -47,15 +47,12 @@ int main(int argc, char** argv)
         nx::sim::installSimulator(static_cast<std::size_t>(options.demoInstruments));
 
     const std::vector<std::uint16_t> found = scanDevices();
-    std::uint16_t selected = 0;
-    if (found.size() >= 2) {
-        const std::optional<std::uint16_t> chosen = CDlgDevList::choose(found);
-        if (!chosen)
-            return 0;
-        selected = *chosen;
-    }
+    const std::optional<std::uint16_t> selected =
+        selectDevice(found, [&found] { return CDlgDevList::choose(found); });
+    if (!selected)
+        return 0;
 
-    CMainFrame frame(selected);
+    CMainFrame frame(*selected);
     // Without a window manager "maximised" means nothing: start at screen size.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame.resize(screen->availableSize());

@@ -93,27 +93,41 @@ void CMainFrame::buildPanes()
     fileView_ = new QDockWidget(QString(), this);
     fileView_->setObjectName(QStringLiteral("pane133"));
     fileView_->setWidget(new CFileView(fileView_));
-    fileView_->setMinimumWidth(120);
-    fileView_->resize(200, 200);
     addDockWidget(Qt::LeftDockWidgetArea, fileView_);
 
     output_ = new QDockWidget(QString(), this);
     output_->setObjectName(QStringLiteral("pane149"));
     output_->setWidget(new QWidget(output_));
-    output_->setMinimumHeight(100);
     addDockWidget(Qt::BottomDockWidgetArea, output_);
 
     properties_ = new QDockWidget(QStringLiteral("Control"), this);
     properties_->setObjectName(QStringLiteral("pane150"));
     control_ = new CDlgCtrl(properties_);
     properties_->setWidget(control_);
-    properties_->setMinimumWidth(235);
     addDockWidget(Qt::RightDockWidgetArea, properties_);
-    resizeDocks({fileView_, properties_}, {200, 235}, Qt::Horizontal);
-    resizeDocks({output_}, {100}, Qt::Vertical);
+    initialPaneSizes();
 
     connect(properties_, &QDockWidget::visibilityChanged, this, &CMainFrame::refreshChecks);
     connect(output_, &QDockWidget::visibilityChanged, this, &CMainFrame::refreshChecks);
+}
+
+// The panes start at their standard sizes; the user may make them smaller
+// or larger afterwards.
+void CMainFrame::initialPaneSizes()
+{
+    resizeDocks({fileView_, properties_}, {200, 235}, Qt::Horizontal);
+    resizeDocks({output_}, {100}, Qt::Vertical);
+}
+
+void CMainFrame::showEvent(QShowEvent* e)
+{
+    QMainWindow::showEvent(e);
+    // Sizes given before the first layout are only hints: give them again
+    // once the window has its real size.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        initialPaneSizes();
+    }
 }
 
 QMenu* CMainFrame::buildMenu(const MenuNode& node, QWidget* parent)

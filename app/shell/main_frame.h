@@ -52,6 +52,7 @@ public:
     void updateProgress();
 
 protected:
+    void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
 
@@ -61,6 +62,7 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void buildPanes();
+    void initialPaneSizes();
     void onCommand(int id);
     void onConnectionState(bool connected, std::intptr_t runState);
     void setLook(int id);
@@ -86,5 +88,6 @@ private:
     QTimer* progressTimer_ = nullptr;
     int progressValue_ = 0;
     bool connectedShown_ = false;
+    bool shownOnce_ = false;
     int look_;
 };

@@ -13,4 +13,14 @@ std::vector<std::uint16_t> scanDevices()
     return found;
 }
 
+std::optional<std::uint16_t> selectDevice(const std::vector<std::uint16_t>& found,
+                                          const std::function<std::optional<std::uint16_t>()>& choose)
+{
+    if (found.empty())
+        return std::uint16_t{0};
+    if (found.size() == 1)
+        return found.front();
+    return choose();
+}
+
 } // namespace nx::shell

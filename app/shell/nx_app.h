@@ -1,6 +1,7 @@
 #pragma once
 // Start-up: options, the device scan and the choice of instrument.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,5 +19,12 @@ const char* startUsage();
 
 // Device indexes 0..31 that answer, in ascending order.
 std::vector<std::uint16_t> scanDevices();
+
+// The device index the program works with after a scan: the one instrument
+// found, wherever it answered; the user's pick when several answered
+// (`choose` returns nothing when the user cancels, and so does this); index 0
+// when none answered, where the program waits for one to appear.
+std::optional<std::uint16_t> selectDevice(const std::vector<std::uint16_t>& found,
+                                          const std::function<std::optional<std::uint16_t>()>& choose);
 
 } // namespace nx::shell

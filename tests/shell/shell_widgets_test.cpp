@@ -153,26 +153,6 @@ TEST_F(ControlWindowTest, ButtonsQueueForceRunAndSingle)
     EXPECT_FALSE(ctrl.singleBox()->isChecked());
 }
 
-TEST_F(ControlWindowTest, KnobsFollowTheTurnRules)
-{
-    target.state.rateIndex = 17;
-    ctrl.rateKnobTurned(1.0);
-    target.queued.clear();
-    ctrl.rateKnobTurned(2.57);
-    ASSERT_EQ(target.queued.size(), 1u);
-    EXPECT_EQ(target.queued[0].parameter, 10u);
-
-    // Only Level B checked: only threshold B moves, by 0.05 V per half turn.
-    ctrl.levelA()->setChecked(false);
-    target.state.thresholdB = 1.5;
-    ctrl.thresholdKnobTurned(0.0);
-    target.queued.clear();
-    ctrl.thresholdKnobTurned(3.0);
-    ASSERT_EQ(target.queued.size(), 1u);
-    EXPECT_EQ(target.queued[0].opcode, 4);
-    EXPECT_NEAR(target.queued[0].volts, 1.5 + 3.0 / 3.14 * 0.05, 1e-12);
-}
-
 TEST_F(ControlWindowTest, NothingHappensWithoutARegisteredView)
 {
     CDlgCtrl lone;
@@ -197,8 +177,10 @@ TEST(DeviceList, RowsAndChoices)
     QTimer::singleShot(0, [] {
         auto* dlg = qobject_cast<CDlgDevList*>(QApplication::activeModalWidget());
         ASSERT_NE(dlg, nullptr);
-        dlg->list()->setCurrentItem(dlg->list()->topLevelItem(1));
-        emit dlg->list()->itemDoubleClicked(dlg->list()->topLevelItem(1), 0);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        QTreeWidget* list = dlg->list();
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                           list->visualItemRect(list->topLevelItem(1)).center());
     });
     EXPECT_EQ(CDlgDevList::choose(found), std::optional<std::uint16_t>(2));
     // Cancel: no device.

@@ -44,10 +44,13 @@ struct TextTest : ::testing::Test {
 TEST_F(TextTest, PositiveHeightIsTheCellHeight)
 {
     EXPECT_EQ(s.textExtent(QStringLiteral("0Ah")).cy, 15);
-    // The average character width is Qt's figure for the resolved font.
+    // The average character width is the weighted average of the lowercase
+    // letters and the space: 6 pixels for "Arial" in a 15-pixel cell, where
+    // the font's own declared average (all glyphs) says 8.
+    EXPECT_EQ(s.averageCharWidth(), 6);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(13);
-    EXPECT_EQ(s.averageCharWidth(), QFontMetrics(f).averageCharWidth());
+    EXPECT_EQ(QFontMetrics(f).averageCharWidth(), 8);
     s.selectFont({QStringLiteral("Arial"), -15, 400, false});
     EXPECT_GT(s.textExtent(QStringLiteral("0Ah")).cy, 15);
 }

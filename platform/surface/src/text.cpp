@@ -15,6 +15,23 @@ namespace {
 
 constexpr int kDefaultHeight = 16;
 
+// The average character width as fonts declared it before it meant "all
+// glyphs": the advances of the lowercase letters and the space, weighted by
+// how often each occurs in English text (per thousand characters). Layout
+// rules that count characters assume this figure; newer fonts declare an
+// average over every glyph, which is about a third wider for sans faces.
+int classicAverageCharWidth(const QFont& font)
+{
+    static constexpr int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20,
+                                         56, 56, 17, 4,  49, 56, 71,  31, 10, 18, 3,  18, 2, 166};
+    const QFontMetricsF m(font);
+    double sum = 0.0;
+    for (int i = 0; i < 26; ++i)
+        sum += kWeights[i] * m.horizontalAdvance(QChar(u'a' + i));
+    sum += kWeights[26] * m.horizontalAdvance(QChar(u' '));
+    return std::max(1, int(std::lround(sum / 1000.0)));
+}
+
 FontInfo makeFont(const Font& f)
 {
     QFont q(f.face);
@@ -34,7 +51,7 @@ FontInfo makeFont(const Font& f)
     }
     q.setPixelSize(std::clamp(px, 1, 4096));
     QFontMetrics m(q);
-    return FontInfo{q, m, m.ascent(), m.descent(), m.averageCharWidth()};
+    return FontInfo{q, m, m.ascent(), m.descent(), classicAverageCharWidth(q)};
 }
 
 } // namespace

@@ -177,7 +177,9 @@ public:
     void textOut(int x, int y, const QString& text);  // (x, y) = top left of the cell
     void drawText(const QString& text, const Rect& box, unsigned flags);
     Size textExtent(const QString& text) const;
-    int averageCharWidth() const; // QFontMetrics::averageCharWidth() of the font
+    // Weighted average advance of the lowercase letters and the space: the
+    // figure layout rules that count characters are made for.
+    int averageCharWidth() const;
     int fontAscent() const;
 
     // Transfers. bitBlt copies w × h pixels from src (an image surface) at
