@@ -1,5 +1,7 @@
 #include "document_window.h"
 
+#include "background_export.h"
+
 #include "command_ids.h"
 #include "control_window.h"
 #include "main_frame.h"
@@ -16,6 +18,7 @@
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrinter>
 
 namespace nx::shell {
 
@@ -40,7 +43,7 @@ void DocumentWindow::Sink::post(int message, std::intptr_t wParam, std::intptr_t
 }
 
 DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
-    : deviceIndex_(deviceIndex), doc_(std::make_unique<CNXDoc>()), sink_(frame), view_(new CNXView(this))
+    : frame_(frame), deviceIndex_(deviceIndex), doc_(std::make_unique<CNXDoc>()), sink_(frame), view_(new CNXView(this))
 {
     setWindowTitle(QStringLiteral("Logic Analyzer"));
     setWidget(view_);
@@ -49,6 +52,8 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
 
 DocumentWindow::~DocumentWindow()
 {
+    // A running export is cancelled and waited for before the document goes.
+    export_.reset();
     // The worker threads post to the panes and call into the view: stop them first.
     view_->detach();
 }
@@ -77,6 +82,10 @@ bool DocumentWindow::handles(int id)
     case BackgroundColor:
     case ExportCsv:
     case ExportTxt:
+    case ExportBmp:
+    case Print:
+    case PrintPreview:
+    case PrintSetup:
         return true;
     default:
         return false;
@@ -111,25 +120,23 @@ void DocumentWindow::command(int id)
     case ExportTxt:
         exportData(id == ExportCsv);
         return;
+    case ExportBmp:
+        exportBitmapLater();
+        return;
+    case Print:
+        print();
+        return;
+    case PrintPreview:
+        printPreview();
+        return;
+    case PrintSetup:
+        printSetup();
+        return;
     default:
         view_->OnCommand(id);
         return;
     }
     view_->viewport()->update();
-}
-
-void DocumentWindow::exportData(bool csv)
-{
-    const QString filter = csv ? QStringLiteral("CSV File (*.csv)") : QStringLiteral("Text File (*.txt)");
-    QString path = QFileDialog::getSaveFileName(this, QString(), QString(), filter);
-    if (path.isEmpty())
-        return;
-    const QString suffix = csv ? QStringLiteral(".csv") : QStringLiteral(".txt");
-    if (!path.endsWith(suffix, Qt::CaseInsensitive))
-        path += suffix;
-    std::string error;
-    if (!::ExportData(*doc_, path.toStdString(), &error))
-        QMessageBox::warning(this, windowTitle(), QString::fromStdString(nx::files::saveErrorMessage(error)));
 }
 
 void DocumentWindow::refreshChecks(CMainFrame& frame) const

@@ -5,6 +5,7 @@
 
 #include <nx/acquisition/MessageSink.h>
 
+#include <QImage>
 #include <QMdiSubWindow>
 
 #include <cstdint>
@@ -13,8 +14,12 @@
 class CMainFrame;
 class CNXDoc;
 class CNXView;
+class QPrinter;
+class QTimer;
 
 namespace nx::shell {
+
+class BackgroundExport;
 
 class DocumentWindow : public QMdiSubWindow, public ControlTarget {
     Q_OBJECT
@@ -36,12 +41,31 @@ public:
     std::uint32_t wordsReceived() const;
     std::uint32_t depth() const;
 
+    // Exports and printing. The data export runs in the background and
+    // signals dataExportFinished with its nx::files::ExportOutcome.
+    void exportDataTo(const QString& path);
+    bool exportBitmapTo(const QImage& image, const QString& path);
+    QImage grabMainWindow() const;
+    QImage composedPage() const;
+    void printTo(QPrinter& printer);
+    BackgroundExport* runningExport() const { return export_.get(); }
+
     // ControlTarget
     void queueDeviceCommand(int opcode, std::uint32_t parameter, double volts, std::uint32_t flag) override;
     ControlState controlState() const override;
 
+signals:
+    void dataExportFinished(int outcome);
+
 private:
+    QString askSavePath(const QString& extension);
+    void showSaveError(const QString& systemError);
     void exportData(bool csv);
+    void exportBitmapLater();
+    QPrinter& printer();
+    void print();
+    void printPreview();
+    void printSetup();
 
     // Forwards the engine's messages to the windows that handle them. Runs
     // on the worker threads: it only posts.
@@ -55,10 +79,14 @@ private:
         CMainFrame& frame_;
     };
 
+    CMainFrame& frame_;
     std::uint16_t deviceIndex_;
     std::unique_ptr<CNXDoc> doc_;
     Sink sink_;
     CNXView* view_;
+    std::unique_ptr<QPrinter> printer_;
+    std::unique_ptr<BackgroundExport> export_;
+    QTimer* bitmapTimer_ = nullptr;
 };
 
 } // namespace nx::shell

@@ -246,8 +246,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     if (o.command == Command::Render) {
         if (o.width == 0 || o.height == 0)
             return fail("render needs --width and --height");
-        if (lower(o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : "") != ".png")
-            return fail("--out must end in .png");
+        const std::string ext = lower(o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : "");
+        if (ext != ".png" && ext != ".bmp" && ext != ".pdf")
+            return fail("--out must end in .png, .bmp or .pdf");
     } else if (o.width || o.height || o.zoom || o.centre) {
         return fail("--width, --height, --zoom and --centre are for render");
     }

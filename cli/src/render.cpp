@@ -1,7 +1,10 @@
 #include "commands.h"
 #include "session.h"
 
+#include <nx/files/BitmapExport.h>
 #include <nx/measure/CMeasure.h>
+#include <nx/namepane/name_rows.h>
+#include <nx/print/page.h>
 #include <nx/surface.h>
 #include <nx/view/document_source.h>
 #include <nx/view/frame.h>
@@ -10,7 +13,12 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 
@@ -24,6 +32,46 @@ void quietHandler(QtMsgType type, const QMessageLogContext& context, const QStri
     if (type == QtWarningMsg && text.startsWith(QLatin1String("QStandardPaths:")))
         return;
     std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+}
+
+bool endsWith(const std::string& s, const char* tail)
+{
+    const std::string t(tail);
+    if (s.size() < t.size())
+        return false;
+    return std::equal(t.rbegin(), t.rend(), s.rbegin(),
+                      [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+}
+
+// The printed page as a one-page PDF: the same composition as printing,
+// with the view's frame and the name column, on an A4 landscape page.
+int writePdf(const std::string& path, CNXDoc& doc, const nx::view::FrameInput& input, int width, int height)
+{
+    nx::print::PageContent content;
+    content.date = QDate::currentDate();
+    content.names = [&doc](nx::Surface& s, const nx::Rect& r) {
+        nx::namepane::NameRowsInput names;
+        names.firstVisibleRow = doc.firstVisibleRow;
+        auto data = doc.lockDisplayData();
+        nx::namepane::drawNameColumn(s, r, data.displayedBuses().records(), names);
+    };
+    content.frame = [&input](nx::Surface& s, const nx::Rect& r) {
+        nx::view::paintFrame(s, nx::view::Rect{r.left, r.top, r.right, r.bottom}, input);
+    };
+    const QImage page = nx::print::composePageImage(width, height, content);
+
+    QPdfWriter pdf(QString::fromStdString(path));
+    pdf.setPageSize(QPageSize(QPageSize::A4));
+    pdf.setPageOrientation(QPageLayout::Landscape);
+    pdf.setResolution(300);
+    QPainter painter;
+    if (!painter.begin(&pdf))
+        return report(kFileError, "Cann't save file: " + path);
+    const QRect area = pdf.pageLayout().paintRectPixels(pdf.resolution());
+    nx::print::printPage(painter, {0, 0, area.width(), area.height()}, page);
+    if (!painter.end())
+        return report(kFileError, "Cann't save file: " + path);
+    return kOk;
 }
 
 } // namespace
@@ -57,8 +105,19 @@ int runRender(const Options& options, int argc, char** argv)
     nx::view::FrameInput input;
     input.source = &source;
     input.marks = &measure.marks();
+    if (endsWith(options.out, ".pdf"))
+        return writePdf(options.out, doc, input, options.width, options.height);
+
     nx::Surface surface(options.width, options.height);
     nx::view::paintFrame(surface, nx::view::Rect{0, 0, options.width, options.height}, input);
+
+    if (endsWith(options.out, ".bmp")) {
+        // As a 32-bit display would give it.
+        std::string error;
+        if (!nx::files::ExportBitmap(*surface.image(), 32, options.out, &error))
+            return report(kFileError, "Cann't save file: " + error);
+        return kOk;
+    }
 
     QImageWriter writer(QString::fromStdString(options.out), "png");
     if (!writer.write(*surface.image()))

@@ -16,7 +16,10 @@ Commands:
   capture    Take one capture and write it to --out FILE: .csv or .txt (the data
              export file) or .vcd (Value Change Dump of the 32 channels).
   render     Take one capture and draw the waveform view (ruler, rows of the
-             default bus, grid, trigger line, marks M1 and M2) into --out FILE.png.
+             default bus, grid, trigger line, marks M1 and M2) into --out FILE:
+             .png; .bmp (a Windows bitmap, 32 bits per pixel); or .pdf (the
+             printed page: caption, date, name column and waveforms, A4
+             landscape).
 
 Instrument:
   --demo[=N]          Use N simulated instruments (default 1) at device indexes

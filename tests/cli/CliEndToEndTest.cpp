@@ -166,6 +166,51 @@ TEST_F(CliTest, RenderWritesAPngOfTheAskedSize)
     EXPECT_GT(green, 1000);
 }
 
+TEST_F(CliTest, RenderWritesABitmapAndAPrintedPage)
+{
+    const auto bmp = file("view.bmp");
+    CliRun r = run({"--demo", "render", "--width", "640", "--height", "300", "--out", bmp});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::filesystem::file_size(bmp), 54u + 640u * 300u * 4u);
+    QImage image(QString::fromStdString(bmp));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), QSize(640, 300));
+    int green = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            green += image.pixel(x, y) == qRgb(0, 255, 0);
+    EXPECT_GT(green, 1000);
+
+    const auto pdf = file("page.pdf");
+    r = run({"--demo", "render", "--width", "1000", "--height", "600", "--out", pdf});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(readFile(pdf).rfind("%PDF", 0), 0u);
+    if (std::system("command -v pdftoppm >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+    const auto png = file("page");
+    ASSERT_EQ(std::system(("pdftoppm -r 50 -png -singlefile " + quote(pdf) + " " + quote(png)).c_str()), 0);
+    QImage page(QString::fromStdString(png + ".png"));
+    ASSERT_FALSE(page.isNull());
+    // A4 landscape at 50 dpi; the image spans the page width under a margin,
+    // keeping the view's shape: name column (button face) on the left,
+    // waveforms (green) to its right, the caption in black at the top left.
+    auto count = [&page](QRect area, auto match) {
+        int n = 0;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                n += match(QColor(page.pixel(x, y)));
+        return n;
+    };
+    const int w = page.width();
+    const int left = w / 100, imageWidth = w * 95 / 100, imageHeight = imageWidth * 6 / 10;
+    const QRect caption(left, 0, imageWidth / 10, imageHeight / 12);
+    const QRect names(left, imageHeight / 6, imageWidth / 12, imageHeight / 2);
+    const QRect waves(left + imageWidth / 8, imageHeight / 6, imageWidth / 2, imageHeight / 2);
+    EXPECT_GT(count(caption, [](QColor c) { return c.value() < 80; }), 10);
+    EXPECT_GT(count(names, [](QColor c) { return c.red() > 225 && c.red() < 250 && c.green() > 225; }), 100);
+    EXPECT_GT(count(waves, [](QColor c) { return c.green() > 200 && c.red() < 80 && c.blue() < 80; }), 100);
+}
+
 TEST_F(CliTest, BadInputFailsWithAMessage)
 {
     struct Case {

@@ -44,7 +44,7 @@ std::string nameBytes(std::u16string_view name)
     return bytes;
 }
 
-void writeDataExport(BufferedFile& out, const DataExportInput& in)
+bool writeDataExport(BufferedFile& out, const DataExportInput& in)
 {
     static const CNXSignal noBuses;
     const CNXSignal& buses = in.buses ? *in.buses : noBuses;
@@ -75,7 +75,15 @@ void writeDataExport(BufferedFile& out, const DataExportInput& in)
     // A line is built in the file's buffer in one go when it fits, else record by record.
     const std::size_t lineMax = 24 + 2 + formats.size() * ExportRecordFormat::kMaxBytes;
     const bool wholeLine = lineMax <= BufferedFile::kBufferSize;
+    // Progress and cancelling are looked at once per block of lines.
+    constexpr std::size_t kBlock = 1u << 14;
     for (std::size_t s = 0; s < n && !out.failed(); ++s) {
+        if ((s & (kBlock - 1)) == 0 && s != 0) {
+            if (in.linesWritten)
+                in.linesWritten->store(s, std::memory_order_relaxed);
+            if (in.cancel && in.cancel->load(std::memory_order_relaxed))
+                return false;
+        }
         const std::uint32_t w = words[s];
         char* start = out.reserve(wholeLine ? lineMax : 24);
         char* p = std::to_chars(start, start + 24, s).ptr;
@@ -94,6 +102,9 @@ void writeDataExport(BufferedFile& out, const DataExportInput& in)
         *p++ = '\n';
         out.commit(static_cast<std::size_t>(p - start));
     }
+    if (in.linesWritten)
+        in.linesWritten->store(n, std::memory_order_relaxed);
+    return true;
 }
 
 bool writeDataExportFile(const std::filesystem::path& path, const DataExportInput& in, std::string* systemError)

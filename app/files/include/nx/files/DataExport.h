@@ -6,6 +6,7 @@
 #include "nx/files/BufferedFile.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <span>
@@ -22,6 +23,10 @@ struct DataExportInput {
     const CNXSignal* buses = nullptr;              // displayedBuses, in list order
     const std::array<std::u16string, 32>* names = nullptr; // channel names (signalNames)
     std::span<const std::uint32_t> samples;        // the shown capture's words; may be empty
+    // Optional: sample lines written so far, updated now and then, and a
+    // request to stop early (the file is then incomplete).
+    std::atomic<std::uint64_t>* linesWritten = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
 };
 
 // The 8-bit form of a name: characters 0..255 become the byte of the same
@@ -29,7 +34,8 @@ struct DataExportInput {
 std::string nameBytes(std::u16string_view name);
 
 // Streams the whole file into `out`. The caller closes `out` and checks it.
-void writeDataExport(BufferedFile& out, const DataExportInput& in);
+// False when it stopped early because `in.cancel` was set.
+bool writeDataExport(BufferedFile& out, const DataExportInput& in);
 
 // Creates the file at `path` and writes it. On failure returns false and puts
 // the system's text for the error in *systemError (when given); a file whose

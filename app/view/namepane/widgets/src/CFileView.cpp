@@ -97,6 +97,20 @@ void CFileView::paintEvent(QPaintEvent*)
     painter.drawImage(0, 0, offscreen_);
 }
 
+void CFileView::printRows(nx::Surface& s, const nx::Rect& rows) const
+{
+    CNXView* view = paneView_;
+    CNXDoc* doc = view != nullptr ? view->document() : nullptr;
+    if (doc == nullptr)
+        return;
+    NameRowsInput input;
+    input.firstVisibleRow = doc->firstVisibleRow;
+    input.liveLevels = doc->settings().liveLevels;
+    input.decoders = decoders_;
+    DisplayDataAccess access = doc->lockDisplayData();
+    drawNameColumn(s, rows, access.displayedBuses().records(), input);
+}
+
 void CFileView::mousePressEvent(QMouseEvent* e)
 {
     CNXDoc* doc = document();

@@ -69,6 +69,10 @@ public:
     void setCommandRoute(CommandRoute route) { route_ = std::move(route); }
     void setTextLookup(TextLookup lookup) { lookup_ = std::move(lookup); }
 
+    // The pane's rows into `rows` of another surface (the printed page's
+    // name column), leaving the pane's own hit state alone.
+    void printRows(nx::Surface& s, const nx::Rect& rows) const;
+
     // State of the last paint and of the interaction.
     QRect paneClient() const { return paneClient_; }
     QRect paneRows() const { return paneRows_; }

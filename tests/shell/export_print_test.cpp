@@ -1,0 +1,165 @@
+// File > Export and Print on a live document, through the real dialogs.
+#include "background_export.h"
+#include "command_ids.h"
+#include "control_window.h"
+#include "document_window.h"
+#include "main_frame.h"
+
+#include <nx/acquisition/CNXDoc.h>
+#include <nx/driver.h>
+#include <nx/sim/simulated_backend.h>
+#include <nx/view/CNXView.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace nx::shell;
+
+namespace {
+
+template <typename Pred>
+bool waitUntil(Pred pred, int ms = 8000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return pred();
+}
+
+std::string readFile(const std::filesystem::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+// Types `path` into the next save dialog that opens and presses Enter.
+void answerSaveDialog(const QString& path, QString* title = nullptr, QStringList* filters = nullptr)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, title, filters] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (title)
+            *title = dlg->windowTitle();
+        if (filters)
+            *filters = dlg->nameFilters();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll->start(30);
+}
+
+class ExportPrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim_ = nx::sim::installSimulator(1);
+        frame_ = std::make_unique<CMainFrame>(0);
+        frame_->resize(1000, 700);
+        frame_->show();
+        doc_ = frame_->newDocument();
+        ASSERT_NE(doc_, nullptr);
+        // Wait for a capture, then stop so that every export sees the same one.
+        ASSERT_TRUE(waitUntil([&] { return doc_->document().shownSampleCount() > 0 &&
+                                           doc_->document().lockDisplayData().shownCapture().hasSamples(); }));
+        frame_->controlWindow()->runButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return frame_->captureStateText() == QStringLiteral("Stop"); }));
+        QTest::qWait(300); // a capture already fetched is still shown
+        dir_ = std::filesystem::temp_directory_path() / ("nx_shell_export_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        frame_.reset();
+        nx::driver::setBackend(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+    QString path(const char* name) const { return QString::fromStdString((dir_ / name).string()); }
+
+    nx::sim::SimulatedBackend* sim_ = nullptr;
+    std::unique_ptr<CMainFrame> frame_;
+    DocumentWindow* doc_ = nullptr;
+    std::filesystem::path dir_;
+};
+
+} // namespace
+
+TEST_F(ExportPrintTest, CsvAndTxtFromTheFileMenuAreTheSameFile)
+{
+    QSignalSpy finished(doc_, &DocumentWindow::dataExportFinished);
+    QString title;
+    QStringList filters;
+    answerSaveDialog(path("a.csv"), &title, &filters);
+    frame_->action(nx::cmd::ExportCsv)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
+    EXPECT_EQ(title, QStringLiteral("Save file"));
+    ASSERT_EQ(filters.size(), 2);
+    EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Data File(*.CSV")));
+    EXPECT_EQ(filters[1], QStringLiteral("All Files(*.*)"));
+
+    answerSaveDialog(path("a"));
+    frame_->action(nx::cmd::ExportTxt)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
+    // The default extension is added.
+    const std::string csv = readFile(dir_ / "a.csv");
+    EXPECT_EQ(csv.rfind("Sample Rate,Trigger Sample\r\n", 0), 0u);
+    EXPECT_GT(csv.size(), 2048u * 10);
+    EXPECT_EQ(readFile(dir_ / "a.TXT"), csv);
+}
+
+TEST_F(ExportPrintTest, BitmapOfTheMainWindowAfterOneSecond)
+{
+    answerSaveDialog(path("screen.bmp"));
+    QElapsedTimer t;
+    t.start();
+    frame_->action(nx::cmd::ExportBmp)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return std::filesystem::exists(dir_ / "screen.bmp"); }, 10000));
+    EXPECT_GE(t.elapsed(), 990);
+    const std::string bmp = readFile(dir_ / "screen.bmp");
+    ASSERT_GT(bmp.size(), 54u);
+    EXPECT_EQ(bmp.substr(0, 2), "BM");
+    const QImage image(path("screen.bmp"));
+    ASSERT_FALSE(image.isNull());
+    // The window as it is on the screen, clipped to the screen.
+    const QRect onScreen = frame_->frameGeometry() & frame_->screen()->geometry();
+    EXPECT_EQ(image.size(), onScreen.size());
+}
+
+TEST_F(ExportPrintTest, PrintingToAPdfFile)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path("page.pdf"));
+    doc_->printTo(printer);
+    const std::string pdf = readFile(dir_ / "page.pdf");
+    EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+    // The page is composed at the view's client size.
+    const QImage page = doc_->composedPage();
+    EXPECT_EQ(page.size(), doc_->view()->viewport()->size());
+    EXPECT_EQ(page.pixel(50, page.height() / 2), qRgb(240, 240, 240)) << "name column";
+}
