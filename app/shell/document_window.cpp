@@ -6,6 +6,7 @@
 #include "win_message.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/dialogs/trigger/CDlgTrigSetup.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
 #include <nx/view/CNXView.h>
@@ -77,6 +78,7 @@ bool DocumentWindow::handles(int id)
     case BackgroundColor:
     case ExportCsv:
     case ExportTxt:
+    case TriggerSetup:
         return true;
     default:
         return false;
@@ -110,6 +112,9 @@ void DocumentWindow::command(int id)
     case ExportCsv:
     case ExportTxt:
         exportData(id == ExportCsv);
+        return;
+    case TriggerSetup:
+        openTriggerSetup();
         return;
     default:
         view_->OnCommand(id);
@@ -153,6 +158,12 @@ void DocumentWindow::queueDeviceCommand(int opcode, std::uint32_t parameter, dou
     c.value = volts;
     c.flag = flag;
     doc_->queueDeviceCommand(c);
+}
+
+void DocumentWindow::openTriggerSetup()
+{
+    nx::dialogs::CDlgTrigSetup dlg(*doc_, window());
+    dlg.exec();
 }
 
 ControlState DocumentWindow::controlState() const
