@@ -155,7 +155,7 @@ void draw(Canvas& c, int type)
         c.busValue(5, 30, 20, 8, "3", false);
         c.busValue(30, 80, 20, 8, "5", true);
         c.busValue(80, 95, 20, 8, "7", false);
-        c.square(5, 95, 36, 52, false, {18, 55});
+        c.square(5, 95, 36, 52, false, {12, 22, 55, 88});
         edgeArrow(c, 55, 44, true);
         c.triggerAt(55);
         break;

@@ -11,15 +11,23 @@ TriggerPicture::TriggerPicture(int type, int resourceId, QWidget* parent) : QWid
 {
     withId(this, 1019);
     setProperty(kResourceIdProperty, resourceId);
-    setMinimumSize(160, 80);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setMinimumSize(200, 120);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
 void TriggerPicture::paintEvent(QPaintEvent*)
 {
+    // The largest 5:3 rectangle that fits, centred: the pictures keep their
+    // proportions and are drawn for the size they get.
+    int w = width(), h = height();
+    if (w * 3 > h * 5)
+        w = h * 5 / 3;
+    else
+        h = w * 3 / 5;
+    const int left = (width() - w) / 2, top = (height() - h) / 2;
     QPainter painter(this);
     nx::Surface surface(painter);
-    paintTriggerDiagram(surface, nx::Rect{0, 0, width(), height()}, type_);
+    paintTriggerDiagram(surface, nx::Rect{left, top, left + w, top + h}, type_);
 }
 
 } // namespace nx::dialogs::trigger

@@ -9,7 +9,7 @@ class TriggerPicture : public QWidget {
 public:
     TriggerPicture(int type, int resourceId, QWidget* parent);
     int type() const { return type_; }
-    QSize sizeHint() const override { return {240, 120}; }
+    QSize sizeHint() const override { return {250, 150}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
