@@ -55,7 +55,8 @@ Settings (frame, capture, render):
                                     the channels of MASK equals VALUE
   RANGE is max (equal to MAX), min-or-max (equal to either), outside or
   inside (the range MIN..MAX); a single number stands for MAX with MIN 0.
-  Example: --trigger advance:both/edge:A3:rise,data:0Fh:inside:3..9/-
+  Examples: --trigger advance:both/edge:A3:rise,data:0Fh:inside:3..9/-
+            --trigger advance:either/edge:B2:fall/equal:FF00h:current:40h
 
 Output (capture, render):
   --out FILE          File to write.

@@ -5,6 +5,8 @@
 #include <nx/trigger/TriggerBlock.h>
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -144,10 +146,43 @@ TEST_F(DialogTest, CaptionsAreTheTextsOfTheirControlIds)
     EXPECT_GT(checked, 45);
 }
 
-TEST_F(DialogTest, BusPageWithoutBusesSaysSoAndStaysOpen)
+TEST_F(DialogTest, PagesNeedingABusSaySoWhenThereIsNone)
 {
     auto dlg = open();
-    clickItem(*dlg, "Data");
+    // "Data" on a bus page, and the stored "Data" box of the Advance page.
+    for (const char* item : {"Data", "Data and edge", "Advance"}) {
+        clickItem(*dlg, item);
+        EXPECT_EQ(control<QComboBox>(*dlg, dlg->selectedPage() == 6 ? 1031 : 1024)->count(), 0);
+        QString shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        clickOk(*dlg);
+        EXPECT_EQ(shown, englishText(nx::dialogs::trigger::sid::NoBusToTrigger)) << item;
+        EXPECT_TRUE(dlg->isVisible()) << item;
+    }
+    doc.runDevicePass();
+    EXPECT_EQ(doc.settings().triggerType, nx::trigger::kTypeImmediately);
+    EXPECT_EQ(doc.settings().triggerAEnable, 0);
+
+    // An Advance trigger on edges only needs no bus.
+    setBox(control<QCheckBox>(*dlg, 1037), false);
+    setBox(control<QCheckBox>(*dlg, 1069), false);
+    setBox(control<QCheckBox>(*dlg, 1051), true);
+    clickOk(*dlg);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(doc.settings().triggerType, nx::trigger::kTypeAdvance);
+}
+
+TEST_F(DialogTest, DataAndEdgeOnABusWithoutMembersSaysSo)
+{
+    addBus(0);
+    auto dlg = open();
+    clickItem(*dlg, "Data and edge");
+    EXPECT_EQ(control<QComboBox>(*dlg, 1217)->count(), 0);
     QString shown;
     QTimer::singleShot(0, [&shown] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -156,15 +191,7 @@ TEST_F(DialogTest, BusPageWithoutBusesSaysSoAndStaysOpen)
         }
     });
     clickOk(*dlg);
-    EXPECT_EQ(shown, englishText(nx::dialogs::trigger::sid::NoBusToTrigger));
+    EXPECT_EQ(shown, englishText(nx::dialogs::trigger::sid::BusWithoutSignal));
     EXPECT_TRUE(dlg->isVisible());
-    doc.runDevicePass();
     EXPECT_EQ(doc.settings().triggerType, nx::trigger::kTypeImmediately);
-    EXPECT_EQ(doc.settings().triggerAEnable, 0);
-
-    // Another type still applies.
-    clickItem(*dlg, "Rising edge");
-    clickOk(*dlg);
-    EXPECT_FALSE(dlg->isVisible());
-    EXPECT_EQ(doc.settings().triggerType, nx::trigger::kTypeRisingEdge);
 }
