@@ -8,6 +8,7 @@
 #include "win_message.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/dialogs/trigger/CDlgTrigSetup.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
 #include <nx/view/CNXView.h>
@@ -86,6 +87,7 @@ bool DocumentWindow::handles(int id)
     case Print:
     case PrintPreview:
     case PrintSetup:
+    case TriggerSetup:
         return true;
     default:
         return false;
@@ -132,6 +134,9 @@ void DocumentWindow::command(int id)
     case PrintSetup:
         printSetup();
         return;
+    case TriggerSetup:
+        openTriggerSetup();
+        return;
     default:
         view_->OnCommand(id);
         return;
@@ -160,6 +165,12 @@ void DocumentWindow::queueDeviceCommand(int opcode, std::uint32_t parameter, dou
     c.value = volts;
     c.flag = flag;
     doc_->queueDeviceCommand(c);
+}
+
+void DocumentWindow::openTriggerSetup()
+{
+    nx::dialogs::CDlgTrigSetup dlg(*doc_, window());
+    dlg.exec();
 }
 
 ControlState DocumentWindow::controlState() const

@@ -53,6 +53,8 @@ public:
     // ControlTarget
     void queueDeviceCommand(int opcode, std::uint32_t parameter, double volts, std::uint32_t flag) override;
     ControlState controlState() const override;
+    bool canOpenTriggerSetup() const override { return true; }
+    void openTriggerSetup() override;
 
 signals:
     void dataExportFinished(int outcome);

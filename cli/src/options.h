@@ -13,7 +13,27 @@ enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, k
 
 enum class Command { None, Scan, Frame, Capture, Render };
 
-enum class TriggerKind { Rise, Fall, Edge, Data, Delay, DataEdge, Immediate };
+enum class TriggerKind { Rise, Fall, Edge, Data, Delay, DataEdge, Immediate, Advance };
+
+// One condition (A or B) of an Advance trigger; buses are given by channel mask.
+struct AdvanceSpec {
+    bool data = false;          // range condition
+    std::uint32_t rangeMask = 0;
+    std::uint16_t rangeMode = 0; // 0 max, 1 min-or-max, 2 outside, 3 inside
+    std::uint32_t rangeMax = 0;
+    std::uint32_t rangeMin = 0;
+    bool duration = false;       // only with data
+    std::uint16_t durationMode = 0;
+    std::uint32_t durationMax = 0;
+    std::uint32_t durationMin = 0;
+    bool edge = false;
+    int edgeChannel = 0;
+    std::uint16_t edgeCode = 0;  // 0 rise, 1 fall, 2 either, 3 none
+    bool equal = false;
+    std::uint32_t equalMask = 0;
+    std::uint16_t equalMode = 0; // 0 next, 1 current, 2 previous
+    std::uint32_t equalValue = 0;
+};
 
 struct TriggerSpec {
     TriggerKind kind = TriggerKind::Immediate;
@@ -22,6 +42,9 @@ struct TriggerSpec {
     std::uint32_t value = 0;    // bus types
     std::uint32_t samples = 0;  // delay
     std::uint16_t edge = 0;     // data-edge: 0 rise, 1 fall, 2 either
+    AdvanceSpec a;              // advance
+    AdvanceSpec b;              // advance
+    int combination = 0;        // advance: 0 only A, 1 only B, 2 either, 3 both
 };
 
 struct CaptureSettings {

@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "advance_spec.h"
 #include "progress.h"
 
 #include <QZNXHard.h>
@@ -29,6 +30,7 @@ nx::trigger::TriggerInputs triggerInputs(const TriggerSpec& spec, int busIndex)
     case TriggerKind::Delay: in.type = kTypeDataDelay; break;
     case TriggerKind::DataEdge: in.type = kTypeDataEdge; break;
     case TriggerKind::Immediate: in.type = kTypeImmediately; break;
+    case TriggerKind::Advance: break; // advanceInputs
     }
     return in;
 }
@@ -103,14 +105,20 @@ bool Session::applySettings(const CaptureSettings& s, Failure& failure)
 
     if (s.trigger) {
         int busIndex = 0;
-        if (isBusKind(s.trigger->kind)) {
+        nx::trigger::TriggerInputs advance;
+        if (s.trigger->kind == TriggerKind::Advance) {
+            // Its conditions need records of displayedBuses with their masks.
+            const auto data = doc.lockDisplayData();
+            advance = advanceInputs(*s.trigger, data.displayedBuses());
+        } else if (isBusKind(s.trigger->kind)) {
             // The bus types need a record of displayedBuses with that mask.
             const auto data = doc.lockDisplayData();
             CNXSignal& buses = data.displayedBuses();
             buses.AddBus(s.trigger->mask, 0, 1, 2);
             busIndex = static_cast<int>(buses.size()) - 1;
         }
-        const auto r = nx::trigger::ApplyTrigger(doc, triggerInputs(*s.trigger, busIndex));
+        const auto r = nx::trigger::ApplyTrigger(
+            doc, s.trigger->kind == TriggerKind::Advance ? advance : triggerInputs(*s.trigger, busIndex));
         if (r != nx::trigger::TriggerResult::Applied) {
             failure = {kBadInput, "the trigger could not be applied"};
             return false;

@@ -1,5 +1,7 @@
 #include "trigger_spec.h"
 
+#include "advance_spec.h"
+
 #include <nx/trigger/ValueFormat.h>
 
 #include <vector>
@@ -85,9 +87,12 @@ bool parseTriggerSpec(const std::string& text, TriggerSpec& spec, std::string* e
     }
     if (!hasArgs) {
         *error = "unknown trigger '" + text + "' (rise:CH, fall:CH, edge:CH, data:MASK=VALUE, "
-                 "delay:MASK=VALUE,SAMPLES, data-edge:MASK=VALUE,CH,rise|fall|edge, immediate)";
+                 "delay:MASK=VALUE,SAMPLES, data-edge:MASK=VALUE,CH,rise|fall|edge, "
+                 "advance:MODE/CONDITIONS[/CONDITIONS], immediate)";
         return false;
     }
+    if (kind == "advance")
+        return parseAdvanceSpec(rest, spec, error);
     if (kind == "rise" || kind == "fall" || kind == "edge") {
         spec.kind = kind == "rise" ? TriggerKind::Rise : kind == "fall" ? TriggerKind::Fall : TriggerKind::Edge;
         return channelArg(rest, spec.channel, error);

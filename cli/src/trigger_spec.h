@@ -7,8 +7,8 @@
 namespace nx::cli {
 
 // Parses rise:CH, fall:CH, edge:CH, data:MASK=VALUE, delay:MASK=VALUE,SAMPLES,
-// data-edge:MASK=VALUE,CH,rise|fall|edge or immediate. On failure returns
-// false with a message in *error.
+// data-edge:MASK=VALUE,CH,rise|fall|edge, advance:... (advance_spec.h) or
+// immediate. On failure returns false with a message in *error.
 bool parseTriggerSpec(const std::string& text, TriggerSpec& spec, std::string* error);
 
 // A number in the trigger value format (1010b, 1Fh, decimal), refusing text

@@ -41,10 +41,25 @@ Settings (frame, capture, render):
                       data:MASK=VALUE                      bus value
                       delay:MASK=VALUE,SAMPLES             bus value held for SAMPLES
                       data-edge:MASK=VALUE,CH,rise|fall|edge   value and edge
+                      advance:MODE/A-CONDITIONS[/B-CONDITIONS]  two conditions
                       immediate                            no trigger condition
                       CH is a channel label (A0..A15, B0..B15). MASK and VALUE
                       are 1010b (binary), 1Fh (hex) or decimal; VALUE's bit k is
                       the k-th channel of MASK counted A0, B0, A1, B1, ...
+
+  Advance trigger: MODE is only-a, only-b, either or both (both: A and B hold
+  on the same sample). Each CONDITIONS list is comma-separated, each part at
+  most once; a list left out, empty or "-" switches every part off:
+    data:MASK:RANGE:MIN..MAX        the value of the channels of MASK
+    duration:RANGE:MIN..MAX         samples the data condition holds (needs data)
+    edge:CH:rise|fall|edge|none     an edge of one channel
+    equal:MASK:next|current|previous:VALUE
+                                    the next, current or previous value of
+                                    the channels of MASK equals VALUE
+  RANGE is max (equal to MAX), min-or-max (equal to either), outside or
+  inside (the range MIN..MAX); a single number stands for MAX with MIN 0.
+  Examples: --trigger advance:both/edge:A3:rise,data:0Fh:inside:3..9/-
+            --trigger advance:either/edge:B2:fall/equal:FF00h:current:40h
 
 Output (capture, render):
   --out FILE          File to write.

@@ -137,6 +137,44 @@ TEST_F(CliTest, CaptureCsvTriggersOnTheRisingEdge)
     EXPECT_EQ(at[column], "1");
 }
 
+// The counter on B0..B7 (mask AAAAh) and the SPI clock on A3: with "both",
+// the trigger waits for an A3 rise while the counter is 128 or above; with
+// "either", the first A3 rise is enough.
+TEST_F(CliTest, CaptureWithAnAdvanceTriggerCombinesItsConditions)
+{
+    struct Case {
+        const char* trigger;
+        const char* counterAtTrigger; // B7..B0
+    } cases[] = {
+        {"advance:both/edge:A3:rise/data:AAAAh:inside:128..255", "10000000"},
+        {"advance:either/edge:A3:rise/data:AAAAh:inside:128..255", "00010000"},
+        {"advance:only-a/edge:A3:rise/data:AAAAh:inside:128..255", "00010000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trigger);
+        const auto out = file("adv.csv");
+        const CliRun r = run({"--demo", "capture", "--trigger", c.trigger, "--out", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const auto lines = splitLines(readFile(out), "\r\n");
+        ASSERT_EQ(lines.size(), 3u + 2048u);
+        const auto titles = splitFields(lines[2]);
+        auto column = [&titles](const std::string& name) {
+            for (std::size_t i = 0; i < titles.size(); ++i)
+                if (titles[i] == name)
+                    return static_cast<int>(i);
+            return -1;
+        };
+        const auto before = splitFields(lines[3 + 1023]);
+        const auto at = splitFields(lines[3 + 1024]);
+        EXPECT_EQ(before[column("A3")], "0");
+        EXPECT_EQ(at[column("A3")], "1");
+        std::string counter;
+        for (int k = 7; k >= 0; --k)
+            counter += at[column("B" + std::to_string(k))];
+        EXPECT_EQ(counter, c.counterAtTrigger);
+    }
+}
+
 TEST_F(CliTest, CaptureVcdUsesTheRateForItsTimescale)
 {
     const auto out = file("cap.vcd");

@@ -50,6 +50,57 @@ TEST(CliOptions, TriggerSpecs)
     }
 }
 
+TEST(CliOptions, AdvanceTriggerSpecs)
+{
+    TriggerSpec s;
+    std::string err;
+    ASSERT_TRUE(parseTriggerSpec("advance:both/edge:B3:fall,data:0Fh:inside:3..9,duration:outside:10..1Fh/"
+                                 "equal:FF00h:previous:40h",
+                                 s, &err))
+        << err;
+    EXPECT_EQ(s.kind, TriggerKind::Advance);
+    EXPECT_EQ(s.combination, 3);
+    EXPECT_TRUE(s.a.edge);
+    EXPECT_EQ(s.a.edgeChannel, 7);
+    EXPECT_EQ(s.a.edgeCode, 1);
+    EXPECT_TRUE(s.a.data);
+    EXPECT_EQ(s.a.rangeMask, 0xFu);
+    EXPECT_EQ(s.a.rangeMode, 3);
+    EXPECT_EQ(s.a.rangeMin, 3u);
+    EXPECT_EQ(s.a.rangeMax, 9u);
+    EXPECT_TRUE(s.a.duration);
+    EXPECT_EQ(s.a.durationMode, 2);
+    EXPECT_EQ(s.a.durationMin, 10u);
+    EXPECT_EQ(s.a.durationMax, 31u);
+    EXPECT_FALSE(s.a.equal);
+    EXPECT_FALSE(s.b.data || s.b.edge || s.b.duration);
+    EXPECT_TRUE(s.b.equal);
+    EXPECT_EQ(s.b.equalMask, 0xFF00u);
+    EXPECT_EQ(s.b.equalMode, 2);
+    EXPECT_EQ(s.b.equalValue, 0x40u);
+
+    // A single number is the maximum; B may be left out or "-".
+    ASSERT_TRUE(parseTriggerSpec("advance:only-a/data:3:max:2", s, &err)) << err;
+    EXPECT_EQ(s.combination, 0);
+    EXPECT_EQ(s.a.rangeMax, 2u);
+    EXPECT_EQ(s.a.rangeMin, 0u);
+    EXPECT_FALSE(s.b.data || s.b.edge || s.b.equal);
+    ASSERT_TRUE(parseTriggerSpec("advance:only-b/-/edge:A0:none", s, &err)) << err;
+    EXPECT_EQ(s.combination, 1);
+    EXPECT_EQ(s.b.edgeCode, 3);
+
+    for (const char* bad :
+         {"advance", "advance:both", "advance:all/-", "advance:either/-/-/-", "advance:either/duration:max:5",
+          "advance:either/edge:A3:up", "advance:either/edge:A16:rise", "advance:either/data:0:max:5",
+          "advance:either/data:Fh:max", "advance:either/data:Fh:above:5", "advance:either/data:Fh:inside:1..1G",
+          "advance:either/edge:A1:rise,edge:A2:rise", "advance:either/equal:Fh:later:1", "advance:either/pulse:A0",
+          "advance:either/equal:Fh:next:1FFFFFFFFh"}) {
+        err.clear();
+        EXPECT_FALSE(parseTriggerSpec(bad, s, &err)) << bad;
+        EXPECT_FALSE(err.empty()) << bad;
+    }
+}
+
 TEST(CliOptions, CommandLineChecks)
 {
     struct Case { std::vector<std::string> args; bool ok; };

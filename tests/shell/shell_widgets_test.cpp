@@ -328,6 +328,36 @@ TEST(MainFrame, LiveDocumentOnTheSimulatedInstrument)
     nx::driver::setBackend(nullptr);
 }
 
+#include <nx/dialogs/trigger/CDlgTrigSetup.h>
+
+TEST(MainFrame, TriggerSetupOpensFromTheMenuAndTheControlWindow)
+{
+    app();
+    CMainFrame f(0);
+    f.show();
+    ASSERT_NE(f.newDocument(), nullptr);
+    QAction* menu = f.action(32775);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_TRUE(menu->isEnabled());
+    EXPECT_EQ(menu->shortcut(), QKeySequence(QStringLiteral("Alt+T")));
+    QPushButton* button = f.controlWindow()->triggerButton();
+    EXPECT_TRUE(button->isEnabled());
+
+    int opened = 0;
+    auto closeDialog = [&opened] {
+        if (auto* d = qobject_cast<nx::dialogs::CDlgTrigSetup*>(QApplication::activeModalWidget())) {
+            ++opened;
+            d->reject();
+        }
+    };
+    QTimer::singleShot(0, closeDialog);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(opened, 1);
+    QTimer::singleShot(0, closeDialog);
+    menu->trigger();
+    EXPECT_EQ(opened, 2);
+}
+
 int main(int argc, char** argv)
 {
     // Test discovery runs this program without ctest's environment.
