@@ -6,8 +6,10 @@
 #include "win_message.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/bus/CDlgBus.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
+#include <nx/names/CDlgSignalNameSetup.h>
 #include <nx/view/CNXView.h>
 
 #include <QAction>
@@ -77,6 +79,8 @@ bool DocumentWindow::handles(int id)
     case BackgroundColor:
     case ExportCsv:
     case ExportTxt:
+    case BusSetup:
+    case SignalNameSetup:
         return true;
     default:
         return false;
@@ -110,6 +114,13 @@ void DocumentWindow::command(int id)
     case ExportCsv:
     case ExportTxt:
         exportData(id == ExportCsv);
+        return;
+    case BusSetup:
+        runBusSetup(*doc_, this);
+        return;
+    case SignalNameSetup:
+        if (runSignalNameSetup(this))
+            sink_.post(kMsgRepaintNames, 0, 0);
         return;
     default:
         view_->OnCommand(id);

@@ -16,7 +16,7 @@ Commands:
   capture    Take one capture and write it to --out FILE: .csv or .txt (the data
              export file) or .vcd (Value Change Dump of the 32 channels).
   render     Take one capture and draw the waveform view (ruler, rows of the
-             default bus, grid, trigger line, marks M1 and M2) into --out FILE.png.
+             buses, grid, trigger line, marks M1 and M2) into --out FILE.png.
 
 Instrument:
   --demo[=N]          Use N simulated instruments (default 1) at device indexes
@@ -42,6 +42,14 @@ Settings (frame, capture, render):
                       CH is a channel label (A0..A15, B0..B15). MASK and VALUE
                       are 1010b (binary), 1Fh (hex) or decimal; VALUE's bit k is
                       the k-th channel of MASK counted A0, B0, A1, B1, ...
+
+Buses and names (capture, render):
+  --bus NAME=CH,CH,...    A bus of those channels, e.g. --bus Data=A0,A1,A2.
+                      Repeatable; the buses given replace the default bus (all
+                      32 channels), in the order given. A bus's value bits
+                      follow A0..A15 then B0..B15 whatever order is written.
+  --name CH=TEXT      Name of a channel, e.g. --name A0=SCL. Repeatable.
+                      Names hold at most 63 UTF-16 code units.
 
 Output (capture, render):
   --out FILE          File to write.
