@@ -230,6 +230,12 @@ TEST_F(BusDialog, ScrollBarOnlyWithManyBuses)
     EXPECT_EQ(dlg->selectedRow(), 40);
     EXPECT_GE(40, dlg->firstVisibleRow());
     EXPECT_LT(40, dlg->firstVisibleRow() + g.fullRows());
+
+    // Made tall enough for all 41, the dialog drops the bar and scrolls back.
+    dlg->resize(800, 900);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(dlg->scrollBar()->isVisible());
+    EXPECT_EQ(dlg->firstVisibleRow(), 0);
 }
 
 TEST_F(BusDialog, RenameIsWrittenOnEnterOrAClickElsewhereAndDroppedOnEscape)

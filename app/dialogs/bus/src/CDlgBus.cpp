@@ -85,6 +85,13 @@ void CDlgBus::showEvent(QShowEvent* e)
     updateScrollBar();
 }
 
+void CDlgBus::resizeEvent(QResizeEvent* e)
+{
+    QDialog::resizeEvent(e);
+    // The layout has resized the grid: the rows that fit may have changed.
+    updateScrollBar();
+}
+
 void CDlgBus::refresh()
 {
     updateScrollBar();
