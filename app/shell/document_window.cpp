@@ -9,8 +9,10 @@
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/dialogs/trigger/CDlgTrigSetup.h>
+#include <nx/bus/CDlgBus.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
+#include <nx/names/CDlgSignalNameSetup.h>
 #include <nx/view/CNXView.h>
 
 #include <QAction>
@@ -88,6 +90,8 @@ bool DocumentWindow::handles(int id)
     case PrintPreview:
     case PrintSetup:
     case TriggerSetup:
+    case BusSetup:
+    case SignalNameSetup:
         return true;
     default:
         return false;
@@ -136,6 +140,13 @@ void DocumentWindow::command(int id)
         return;
     case TriggerSetup:
         openTriggerSetup();
+        return;
+    case BusSetup:
+        runBusSetup(*doc_, this);
+        return;
+    case SignalNameSetup:
+        if (runSignalNameSetup(this))
+            sink_.post(kMsgRepaintNames, 0, 0);
         return;
     default:
         view_->OnCommand(id);

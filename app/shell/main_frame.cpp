@@ -92,7 +92,10 @@ void CMainFrame::buildPanes()
 {
     fileView_ = new QDockWidget(QString(), this);
     fileView_->setObjectName(QStringLiteral("pane133"));
-    fileView_->setWidget(new CFileView(fileView_));
+    auto* pane = new CFileView(fileView_);
+    // The row menu's commands that a document carries out ("Show Property").
+    pane->setCommandRoute({[](int id) { return DocumentWindow::handles(id); }, [this](int id) { onCommand(id); }});
+    fileView_->setWidget(pane);
     addDockWidget(Qt::LeftDockWidgetArea, fileView_);
 
     output_ = new QDockWidget(QString(), this);

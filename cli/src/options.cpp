@@ -211,6 +211,15 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (!parseInt(value, 0, 0xFFFFFFFFll, n))
                 return fail(arg + " needs a sample number, not '" + value + "'");
             o.centre = static_cast<std::uint32_t>(n);
+        } else if (arg == "--bus" || arg == "--name") {
+            if (auto e = needValue(arg == "--bus" ? "NAME=CH,CH,..." : "CH=TEXT"))
+                return fail(*e);
+            std::string err;
+            BusOption bus;
+            if (arg == "--bus" ? !parseBusOption(value, bus, &err) : !addNameOption(o.names, value, &err))
+                return fail(arg + ": " + err);
+            if (arg == "--bus")
+                o.buses.push_back(std::move(bus));
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + args[i] + "' (see --help)");
         } else {
@@ -252,6 +261,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     } else if (o.width || o.height || o.zoom || o.centre) {
         return fail("--width, --height, --zoom and --centre are for render");
     }
+    if ((!o.buses.empty() || !o.names.empty()) && o.command != Command::Capture && o.command != Command::Render)
+        return fail("--bus and --name are for capture and render");
     if (o.timeout && o.command != Command::Capture && o.command != Command::Render)
         return fail("--timeout is for capture and render");
     return r;

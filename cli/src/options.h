@@ -1,6 +1,8 @@
 #pragma once
 // Command line of nxcli: a command, the instrument choice and the capture
 // settings, checked for sense before anything is queued.
+#include "setup_options.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -70,6 +72,8 @@ struct Options {
     int height = 0;
     std::optional<double> zoom;
     std::optional<std::uint32_t> centre;
+    std::vector<BusOption> buses;  // --bus, in order; replaces the default bus
+    std::vector<NameOption> names; // --name
 };
 
 struct ParseResult {

@@ -88,7 +88,10 @@ bool Session::applySettings(const CaptureSettings& s, Failure& failure)
 {
     CNXDoc& doc = *doc_;
     doc.initialiseSettings(device_);
-    doc.addDefaultBus();
+    if (std::string err; !applyBusesAndNames(doc, options_.buses, options_.names, &err)) {
+        failure = {kBadInput, err};
+        return false;
+    }
     doc.queueStartupSequence();
 
     // The same commands the control window queues.

@@ -16,7 +16,7 @@ Commands:
   capture    Take one capture and write it to --out FILE: .csv or .txt (the data
              export file) or .vcd (Value Change Dump of the 32 channels).
   render     Take one capture and draw the waveform view (ruler, rows of the
-             default bus, grid, trigger line, marks M1 and M2) into --out FILE:
+             buses, grid, trigger line, marks M1 and M2) into --out FILE:
              .png; .bmp (a Windows bitmap, 32 bits per pixel); or .pdf (the
              printed page: caption, date, name column and waveforms, A4
              landscape).
@@ -60,6 +60,14 @@ Settings (frame, capture, render):
   inside (the range MIN..MAX); a single number stands for MAX with MIN 0.
   Examples: --trigger advance:both/edge:A3:rise,data:0Fh:inside:3..9/-
             --trigger advance:either/edge:B2:fall/equal:FF00h:current:40h
+
+Buses and names (capture, render):
+  --bus NAME=CH,CH,...    A bus of those channels, e.g. --bus Data=A0,A1,A2.
+                      Repeatable; the buses given replace the default bus (all
+                      32 channels), in the order given. A bus's value bits
+                      follow A0..A15 then B0..B15 whatever order is written.
+  --name CH=TEXT      Name of a channel, e.g. --name A0=SCL. Repeatable.
+                      Names hold at most 63 UTF-16 code units.
 
 Output (capture, render):
   --out FILE          File to write.
