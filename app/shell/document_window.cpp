@@ -63,6 +63,8 @@ DocumentWindow::~DocumentWindow()
 
 void DocumentWindow::start()
 {
+    // The view's context menus run their commands as the main menu does.
+    view_->setCommandRouter([this](int id) { command(id); }, [this](int id) { return commandEnabled(id); });
     view_->OnInitialUpdate(*doc_, deviceIndex_, &sink_);
     view_->setFocus();
 }
@@ -94,8 +96,13 @@ bool DocumentWindow::handles(int id)
     case SignalNameSetup:
         return true;
     default:
-        return false;
+        return CNXView::handlesCommand(id);
     }
+}
+
+bool DocumentWindow::commandEnabled(int id) const
+{
+    return handles(id) && view_->commandEnabled(id);
 }
 
 void DocumentWindow::command(int id)

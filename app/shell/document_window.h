@@ -33,6 +33,9 @@ public:
 
     // Commands of the menus that a document window carries out.
     static bool handles(int id);
+    // Whether command `id` can run now in this window (handled, and its
+    // conditions hold: row options need a record, the order items a selection).
+    bool commandEnabled(int id) const;
     void command(int id);
     void refreshChecks(CMainFrame& frame) const;
 

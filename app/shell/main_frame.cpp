@@ -94,7 +94,15 @@ void CMainFrame::buildPanes()
     fileView_->setObjectName(QStringLiteral("pane133"));
     auto* pane = new CFileView(fileView_);
     // The row menu's commands that a document carries out ("Show Property").
-    pane->setCommandRoute({[](int id) { return DocumentWindow::handles(id); }, [this](int id) { onCommand(id); }});
+    pane->setCommandRoute({[this](int id) {
+                               DocumentWindow* doc = activeDocument();
+                               return doc != nullptr && doc->commandEnabled(id);
+                           },
+                           [this](int id) { onCommand(id); },
+                           [this](int id) {
+                               DocumentWindow* doc = activeDocument();
+                               return doc != nullptr && doc->view()->commandChecked(id);
+                           }});
     fileView_->setWidget(pane);
     addDockWidget(Qt::LeftDockWidgetArea, fileView_);
 

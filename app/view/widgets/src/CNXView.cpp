@@ -39,6 +39,8 @@ CNXView::CNXView(QWidget* parent) : QAbstractScrollArea(parent)
     setFocusPolicy(Qt::WheelFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_NoSystemBackground);
+    // Moves without a button show whether a mark can be taken.
+    viewport()->setMouseTracking(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     connect(horizontalScrollBar(), &QAbstractSlider::actionTriggered, this,

@@ -3,6 +3,7 @@
 #include "nx/view/CNXView.h"
 
 #include "nx/view/geometry.h"
+#include "nx/view/interaction.h"
 #include "nx/view/zoomscroll.h"
 
 #include <nx/acquisition/CNXDoc.h>
@@ -98,8 +99,16 @@ bool CNXView::OnCommand(int id)
         zoomAll();
         return true;
     default:
-        if (id >= ScrollToMarkFirst && id < ScrollToMarkFirst + 1000) {
+        if (id >= ScrollToMarkFirst && id < nx::view::cmd::PlaceMarkFirst) {
             scrollToMark(id - ScrollToMarkFirst);
+            return true;
+        }
+        if (id >= nx::view::cmd::PlaceMarkFirst && id <= nx::view::cmd::PlaceMarkLast) {
+            placeMark(id - nx::view::cmd::PlaceMarkFirst);
+            return true;
+        }
+        if (nx::view::isRowOptionCommand(id)) {
+            rowOption(id);
             return true;
         }
         return false;
@@ -136,45 +145,6 @@ void CNXView::wheelEvent(QWheelEvent* event)
         zoomOut();
     }
     event->accept();
-}
-
-void CNXView::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || document_ == nullptr) {
-        QAbstractScrollArea::mousePressEvent(event);
-        return;
-    }
-    panning_ = true;
-    pressPoint_ = event->position().toPoint();
-    valueAtPress_ = document_->centreSample();
-    viewport()->setCursor(Qt::PointingHandCursor);
-    event->accept();
-}
-
-void CNXView::mouseMoveEvent(QMouseEvent* event)
-{
-    if (!panning_ || document_ == nullptr) {
-        QAbstractScrollArea::mouseMoveEvent(event);
-        return;
-    }
-    const std::uint32_t c = panCentre(valueAtPress_, pressPoint_.x(),
-                                      event->position().toPoint().x(), document_->zoom(),
-                                      sampleCount());
-    if (c != document_->centreSample()) {
-        queueSetCentre(c);
-    }
-    event->accept();
-}
-
-void CNXView::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() == Qt::LeftButton && panning_) {
-        panning_ = false;
-        viewport()->unsetCursor();
-        event->accept();
-        return;
-    }
-    QAbstractScrollArea::mouseReleaseEvent(event);
 }
 
 void CNXView::timerEvent(QTimerEvent* event)

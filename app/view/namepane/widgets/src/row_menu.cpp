@@ -55,6 +55,10 @@ QMenu* CFileView::buildRowMenu()
         a->setData(item.command);
         a->setEnabled(route_.enabled && route_.enabled(item.command));
         const int id = item.command;
+        if (id != DisplayColor && id != ShowProperty) {
+            a->setCheckable(true);
+            a->setChecked(route_.checked && route_.checked(id));
+        }
         connect(a, &QAction::triggered, this, [this, id] {
             if (route_.run) {
                 route_.run(id);

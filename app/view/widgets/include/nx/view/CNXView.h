@@ -29,6 +29,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+
+class QMenu;
+namespace nx::view {
+struct MenuEntry;
+}
 
 class CNXDoc;
 
@@ -77,6 +83,29 @@ public:
 
     // Menu and accelerator commands of the view; false for other ids.
     bool OnCommand(int id);
+    // Where the commands of the view's context menus go (the host routes
+    // them like the main menu's); unset: OnCommand.
+    // `available` says which of them can run now; the others show greyed.
+    void setCommandRouter(std::function<void(int id)> router, std::function<bool(int id)> available)
+    {
+        router_ = std::move(router);
+        available_ = std::move(available);
+    }
+    // The commands OnCommand carries out.
+    static bool handlesCommand(int id);
+    // Menu state of a command the view carries out (row display options):
+    // enabled, and checked.
+    bool commandEnabled(int id) const;
+    bool commandChecked(int id) const;
+    // The mark last hit by a click (the mark menu's commands act on it); -1
+    // before any.
+    int hitMark() const { return hitMark_; }
+    // The context menu open now, if any (built at every opening).
+    QMenu* contextMenu() const { return contextMenu_; }
+    // Asks for a colour (Display Color, Background Color); nothing when the
+    // user cancels. Replaceable, so tests can answer it.
+    using ColorAsker = std::function<std::optional<std::uint32_t>(std::uint32_t current)>;
+    void setColorAsker(ColorAsker asker) { askColor_ = std::move(asker); }
     // The frame into any surface (printing, bitmap export).
     nx::view::FrameResult renderFrame(nx::Surface& surface, const nx::view::Rect& r);
 
@@ -91,6 +120,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void scrollContentsBy(int, int) override {}
 
@@ -103,6 +133,12 @@ private:
     void zoomOut();
     void zoomAll();
     void scrollToMark(int index);
+    void placeMark(int index);
+    void rowOption(int id);
+    void route(int id);
+    void openMenu(const std::vector<nx::view::MenuEntry>& entries, const QPoint& global);
+    nx::view::Horizontal horizontal() const;
+    int markUnder(int x);
     void onHorizontalAction(int action);
     void onVerticalAction(int action);
     void updateScrollBars(const nx::view::FrameResult& frame);
@@ -121,6 +157,13 @@ private:
     QImage offscreen_; // kept between paints: a new one per paint costs page faults
 
     QPoint pressPoint_;
+    QPoint menuPoint_;
     bool panning_ = false;
+    bool draggingMark_ = false;
     std::uint32_t valueAtPress_ = 0;
+    int hitMark_ = -1;
+    std::function<void(int)> router_;
+    std::function<bool(int)> available_;
+    ColorAsker askColor_;
+    QMenu* contextMenu_ = nullptr;
 };

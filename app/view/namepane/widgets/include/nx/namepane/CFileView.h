@@ -56,6 +56,8 @@ public:
     struct CommandRoute {
         std::function<bool(int id)> enabled;
         std::function<void(int id)> run;
+        // Check mark of an option item (format, style, order); unset: none.
+        std::function<bool(int id)> checked;
     };
     // Language lookup of a menu text by its id; unset: the English text.
     using TextLookup = std::function<QString(int id, const QString& english)>;

@@ -1,0 +1,234 @@
+// Marks under the mouse, the view's context menus and the row display
+// options, driven with real mouse events on the offscreen platform.
+#include "nx/view/CNXView.h"
+#include "nx/view/interaction.h"
+
+#include <nx/acquisition/CNXDoc.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct Sink : nx::MessageSink {
+    void post(int message, std::intptr_t, std::intptr_t) override { posted.push_back(message); }
+    void invalidateView() override {}
+    std::vector<int> posted;
+};
+
+// Counts the paints of a widget.
+struct PaintCounter : QObject {
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// No capture yet: 2048 samples, centre 1024, 1 pixel per sample, so sample
+// p is at x = 500 + p - 1024 in a 1000-pixel-wide viewport. M1 is at 904
+// (x 380), M2 at 1144 (x 620).
+struct Interaction : ::testing::Test {
+    Interaction()
+    {
+        if (QCoreApplication::instance() == nullptr) {
+            static int argc = 1;
+            static char name[] = "view-interaction-test";
+            static char* argv[] = {name, nullptr};
+            static QApplication* app = new QApplication(argc, argv);
+            (void)app;
+        }
+        view = std::make_unique<CNXView>();
+        view->resize(1000 + view->verticalScrollBar()->sizeHint().width(), 400);
+        view->attach(doc, &sink);
+        doc.addDefaultBus();
+        view->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        EXPECT_EQ(view->viewport()->width(), 1000);
+        view->viewport()->installEventFilter(&counter);
+    }
+    QWidget* port() { return view->viewport(); }
+    std::vector<MarkRecord>& marks() { return view->measure().marks(); }
+    void drag(int fromX, int toX)
+    {
+        QTest::mousePress(port(), Qt::LeftButton, Qt::NoModifier, QPoint(fromX, 200));
+        QTest::mouseMove(port(), QPoint((fromX + toX) / 2, 200));
+        QTest::mouseMove(port(), QPoint(toX, 200));
+        QTest::mouseRelease(port(), Qt::LeftButton, Qt::NoModifier, QPoint(toX, 200));
+    }
+    QMenu* rightClick(int x)
+    {
+        QTest::mouseClick(port(), Qt::RightButton, Qt::NoModifier, QPoint(x, 200));
+        return view->contextMenu();
+    }
+    static std::vector<int> ids(QMenu* menu)
+    {
+        std::vector<int> out;
+        for (QAction* a : menu->actions())
+            out.push_back(a->isSeparator() ? 0 : a->menu() ? -1 : a->data().toInt());
+        return out;
+    }
+    void choose(QMenu* menu, int id)
+    {
+        for (QAction* a : menu->actions())
+            if (!a->isSeparator() && a->data().toInt() == id) {
+                ASSERT_TRUE(a->isEnabled()) << id;
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                return;
+            }
+        FAIL() << "no item " << id;
+    }
+    int repaints()
+    {
+        QCoreApplication::processEvents();
+        const int n = counter.paints;
+        counter.paints = 0;
+        return n;
+    }
+
+    CNXDoc doc;
+    Sink sink;
+    PaintCounter counter;
+    std::unique_ptr<CNXView> view;
+};
+
+} // namespace
+
+TEST_F(Interaction, ClickBetweenTwoCloseMarksTakesTheFirstAndDragsIt)
+{
+    marks()[1].position = 907; // 3 pixels right of M1
+    drag(382, 432);
+    EXPECT_EQ(view->hitMark(), 0);
+    EXPECT_EQ(marks()[0].position, 954);
+    EXPECT_EQ(marks()[1].position, 907);
+    // No mark under the press: the drag pans instead and no mark moves.
+    drag(100, 150);
+    doc.runDisplayPass();
+    EXPECT_EQ(doc.centreSample(), 1024u - 50u);
+    EXPECT_EQ(marks()[0].position, 954);
+}
+
+TEST_F(Interaction, DraggedMarksStopAtTheEndsOfTheCapture)
+{
+    drag(380, 999);
+    drag(999, 2000); // M1 now at x 999; carry it far right
+    EXPECT_EQ(marks()[0].position, 2047);
+    drag(620, -3000);
+    EXPECT_EQ(marks()[1].position, 0);
+}
+
+TEST_F(Interaction, CursorShowsWhereAMarkCanBeTaken)
+{
+    QTest::mouseMove(port(), QPoint(621, 100));
+    EXPECT_EQ(port()->cursor().shape(), Qt::SizeHorCursor);
+    QTest::mouseMove(port(), QPoint(700, 100));
+    EXPECT_EQ(port()->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(Interaction, AnalyzerMenuHasItsItemsAndOneGroupPerMarkKind)
+{
+    using namespace nx::view::cmd;
+    QMenu* menu = rightClick(700);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(ids(menu), (std::vector<int>{ShowGrid, ShowMark, ShowTrigger, 0, -1, 0, NewMark, NewMeasurement, 0,
+                                           10500, 10501, 0, 10001, 10002}));
+    EXPECT_EQ(menu->actions()[9]->text(), QStringLiteral("Placed M1"));
+    EXPECT_EQ(menu->actions()[13]->text(), QStringLiteral("Scroll to M2"));
+    EXPECT_EQ(menu->actions()[4]->text(), QStringLiteral("Plug-in"));
+    EXPECT_TRUE(menu->actions()[0]->isChecked());
+    menu->close();
+
+    marks().clear();
+    menu = rightClick(700);
+    EXPECT_EQ(ids(menu), (std::vector<int>{ShowGrid, ShowMark, ShowTrigger, 0, -1, 0, NewMark, NewMeasurement}));
+    menu->close();
+}
+
+TEST_F(Interaction, RightClickOnAMarkOpensTheMarkMenu)
+{
+    using namespace nx::view::cmd;
+    QMenu* menu = rightClick(622);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(view->hitMark(), 1);
+    EXPECT_EQ(ids(menu), (std::vector<int>{NewMark, DeleteMark, MarkProperty}));
+    menu->close();
+}
+
+TEST_F(Interaction, PlacingM1LeftOfSampleZeroPutsItOnSampleZero)
+{
+    doc.queueDisplayCommand(EngineCommand::withPosition(nx::op::SetCentre, 0));
+    doc.runDisplayPass(); // sample 0 now at x 500
+    QMenu* menu = rightClick(100);
+    choose(menu, 10500);
+    EXPECT_EQ(marks()[0].position, 0);
+    // Placed right of it: the sample under the click.
+    menu = rightClick(650);
+    choose(menu, 10501);
+    EXPECT_EQ(marks()[1].position, 150);
+}
+
+TEST_F(Interaction, RowOptionsActOnTheSelectedRecordOnly)
+{
+    using namespace nx::view::cmd;
+    repaints();
+    // Nothing selected: nothing happens, the order items are greyed.
+    doc.selectedRecord = -1;
+    EXPECT_TRUE(view->OnCommand(FormatBinary));
+    EXPECT_FALSE(view->commandEnabled(OrderMsbOnTop));
+    EXPECT_FALSE(view->commandEnabled(OrderLsbOnTop));
+    EXPECT_TRUE(view->commandEnabled(FormatBinary));
+    EXPECT_EQ(doc.lockDisplayData().displayedBuses().records()[0].displayFormat, 2);
+
+    doc.selectedRecord = 0;
+    // Hex on a Hex record: nothing, not even a repaint.
+    EXPECT_TRUE(view->commandChecked(FormatHex));
+    view->OnCommand(FormatHex);
+    EXPECT_EQ(repaints(), 0);
+    view->OnCommand(FormatBinary);
+    EXPECT_GT(repaints(), 0);
+    EXPECT_EQ(doc.lockDisplayData().displayedBuses().records()[0].displayFormat, 0);
+    EXPECT_TRUE(sink.posted.empty());
+    // Style and MSB-on-top change the pane's rows: 1126.
+    view->OnCommand(StyleAnalog);
+    EXPECT_EQ(sink.posted, std::vector<int>{1126});
+    EXPECT_TRUE(view->commandEnabled(OrderMsbOnTop));
+    view->OnCommand(OrderMsbOnTop);
+    EXPECT_EQ(sink.posted.size(), 2u);
+    view->OnCommand(OrderLsbOnTop);
+    EXPECT_EQ(sink.posted.size(), 2u);
+
+    // A cancelled colour dialog changes nothing; a new colour repaints both.
+    const std::uint32_t before = doc.lockDisplayData().displayedBuses().records()[0].color;
+    view->setColorAsker([](std::uint32_t) { return std::optional<std::uint32_t>(); });
+    view->OnCommand(DisplayColor);
+    EXPECT_EQ(doc.lockDisplayData().displayedBuses().records()[0].color, before);
+    view->setColorAsker([](std::uint32_t) { return std::optional<std::uint32_t>(0x00123456); });
+    view->OnCommand(DisplayColor);
+    EXPECT_EQ(doc.lockDisplayData().displayedBuses().records()[0].color, 0x00123456u);
+    EXPECT_EQ(sink.posted.size(), 3u);
+}
+
+TEST(MarkDrag, PositionFollowsTheMouseInWholeSamples)
+{
+    using nx::view::dragMarkPosition;
+    struct Case {
+        std::uint32_t at;
+        int pressX, x;
+        double zoom;
+        std::uint32_t count, expect;
+    } cases[] = {
+        {100, 50, 60, 1.0, 2048, 110},  {100, 50, 60, 0.1, 2048, 200}, {100, 50, 55, 2.0, 2048, 102},
+        {100, 50, 40, 4.0, 2048, 98},   {100, 50, -10000, 1.0, 2048, 0}, {100, 50, 90000, 1.0, 2048, 2047},
+        {5, 0, 0, 1.0, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(dragMarkPosition(c.at, c.pressX, c.x, c.zoom, c.count), c.expect) << c.at << " " << c.x;
+}
