@@ -68,7 +68,6 @@ CMainFrame::CMainFrame(std::uint16_t selectedDevice, QWidget* parent)
     buildMenus();
     buildToolbar();
     buildStatusBar();
-    startLanguage();
     refreshChecks();
 
     dateTimer_ = new QTimer(this);
@@ -76,6 +75,7 @@ CMainFrame::CMainFrame(std::uint16_t selectedDevice, QWidget* parent)
     dateTimer_->start(500);
     progressTimer_ = new QTimer(this);
     connect(progressTimer_, &QTimer::timeout, this, &CMainFrame::updateProgress);
+    startLanguage();
 }
 
 CMainFrame::~CMainFrame()
