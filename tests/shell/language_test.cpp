@@ -281,7 +281,7 @@ TEST(LanguageSubmenu, OpenDocumentsReportTheirStateAgainInTheNewLanguage)
         ASSERT_TRUE(waitFor([&] { return f.connectionText() == QStringLiteral("Connected"); }));
         chooseLanguage(f, nx::cmd::LanguageFirst);
         ASSERT_TRUE(waitFor([&] { return f.connectionText() == QStringLiteral("Verbunden"); }));
-        EXPECT_EQ(f.captureStateText(), QStringLiteral("Erfassung..."));
+        EXPECT_EQ(f.captureStateText(), QString::fromUtf8("Läuft..."));
         EXPECT_EQ(f.controlWindow()->runButton()->text(), QStringLiteral("Stopp"));
         f.controlWindow()->runButton()->click();
         ASSERT_TRUE(waitFor([&] { return f.controlWindow()->runButton()->text() == QStringLiteral("Start"); }));
