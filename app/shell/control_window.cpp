@@ -14,11 +14,25 @@
 #include <QVBoxLayout>
 
 #include <nx/acquisition/SettingsTables.h>
+#include <nx/language/TranslateDialog.h>
 
 using namespace nx::shell;
 
 namespace {
-QLabel* label(const char* text, QWidget* parent) { return new QLabel(QString::fromUtf8(text), parent); }
+QLabel* label(const char* text, int id, QWidget* parent)
+{
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setObjectName(QString::number(id));
+    return l;
+}
+
+// Control ids, as the language file keys the captions (see TranslateDialog.h).
+template <typename W>
+W* withId(W* w, int id)
+{
+    w->setObjectName(QString::number(id));
+    return w;
+}
 } // namespace
 
 CDlgCtrl::CDlgCtrl(QWidget* parent)
@@ -62,25 +76,39 @@ CDlgCtrl::CDlgCtrl(QWidget* parent)
     thrKnob_->setFixedSize(64, 64);
     trigger_->setEnabled(false);
 
-    auto* horizontal = new QGroupBox(QStringLiteral("Horizontal"), this);
+    setObjectName(QStringLiteral("310"));
+    withId(rate_, 1002);
+    withId(depth_, 1004);
+    withId(thrA_, 1008);
+    withId(thrB_, 1009);
+    withId(levelA_, 1006);
+    withId(levelB_, 1007);
+    withId(trigger_, 1013);
+    withId(force_, 1012);
+    withId(run_, 1100);
+    withId(single_, 1101);
+    withId(rateKnob_, 1098);
+    withId(thrKnob_, 1099);
+
+    auto* horizontal = withId(new QGroupBox(QStringLiteral("Horizontal"), this), 1000);
     auto* h = new QGridLayout(horizontal);
-    h->addWidget(label("Sample Rate", horizontal), 0, 0);
+    h->addWidget(label("Sample Rate", 1001, horizontal), 0, 0);
     h->addWidget(rate_, 1, 0);
-    h->addWidget(label("Sample Depth", horizontal), 2, 0);
+    h->addWidget(label("Sample Depth", 1003, horizontal), 2, 0);
     h->addWidget(depth_, 3, 0);
     h->addWidget(rateKnob_, 0, 1, 4, 1, Qt::AlignCenter);
 
-    auto* threshold = new QGroupBox(QStringLiteral("Threshold"), this);
+    auto* threshold = withId(new QGroupBox(QStringLiteral("Threshold"), this), 1005);
     auto* t = new QGridLayout(threshold);
     t->addWidget(levelA_, 0, 0);
     t->addWidget(thrA_, 1, 0);
-    t->addWidget(label("V", threshold), 1, 1);
+    t->addWidget(label("V", 1014, threshold), 1, 1);
     t->addWidget(levelB_, 2, 0);
     t->addWidget(thrB_, 3, 0);
-    t->addWidget(label("V", threshold), 3, 1);
+    t->addWidget(label("V", 1015, threshold), 3, 1);
     t->addWidget(thrKnob_, 0, 2, 4, 1, Qt::AlignCenter);
 
-    auto* trig = new QGroupBox(QStringLiteral("Trigger"), this);
+    auto* trig = withId(new QGroupBox(QStringLiteral("Trigger"), this), 1010);
     auto* g = new QGridLayout(trig);
     g->addWidget(trigger_, 0, 0, 1, 2);
     g->addWidget(force_, 1, 0, 1, 2);
@@ -224,7 +252,7 @@ void CDlgCtrl::settingsChanged(int opcode)
         thrB_->lineEdit()->setText(QString::asprintf("%.2f", s.thresholdB));
         break;
     case 12:
-        run_->setText(s.runState != 0 ? QStringLiteral("Stop") : QStringLiteral("Start"));
+        run_->setText(nx::language::LanguageText(this, s.runState != 0 ? 10001 : 10000));
         break;
     case 13:
         single_->setChecked(s.singleCapture);
@@ -233,6 +261,14 @@ void CDlgCtrl::settingsChanged(int opcode)
         break;
     }
     refreshing_ = false;
+}
+
+void CDlgCtrl::retranslate()
+{
+    setWindowTitle(nx::language::LanguageText(this, 310));
+    nx::language::TranslateDialog(*this);
+    const bool running = target_ ? target_->controlState().runState != 0 : true;
+    run_->setText(nx::language::LanguageText(this, running ? 10001 : 10000));
 }
 
 bool CDlgCtrl::event(QEvent* e)

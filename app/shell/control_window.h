@@ -23,6 +23,9 @@ public:
     void registerView(nx::shell::ControlTarget* target);
     nx::shell::ControlTarget* target() const { return target_; }
 
+    // Captions in the current language (title, controls by id, Start/Stop).
+    void retranslate();
+
     // Settings-changed message: refresh the control for that opcode.
     void settingsChanged(int opcode);
 

@@ -10,6 +10,7 @@
 #include "status_texts.h"
 #include "win_message.h"
 
+#include <nx/language/LanguageManager.h>
 #include <nx/namepane/CFileView.h>
 
 #include <QApplication>
@@ -74,6 +75,7 @@ CMainFrame::CMainFrame(std::uint16_t selectedDevice, QWidget* parent)
     dateTimer_->start(500);
     progressTimer_ = new QTimer(this);
     connect(progressTimer_, &QTimer::timeout, this, &CMainFrame::updateProgress);
+    startLanguage();
 }
 
 CMainFrame::~CMainFrame()
@@ -260,6 +262,8 @@ void CMainFrame::refreshChecks()
     for (int id : {LookDefault, LookSky, LookBlue, LookAqua, LookBlack, LookSilver})
         if (QAction* a = action(id))
             a->setChecked(id == look_);
+    if (language_)
+        refreshLanguageChecks();
     if (DocumentWindow* doc = activeDocument())
         doc->refreshChecks(*this);
 }
@@ -304,6 +308,10 @@ void CMainFrame::onCommand(int id)
         QMessageBox::about(this, QStringLiteral("About NX"), QStringLiteral("Logic Analyzer, Version 1.0.3"));
         break;
     default:
+        if (isLanguageCommand(id)) {
+            applyLanguage(id == LanguageDefault ? -1 : id - LanguageFirst);
+            return;
+        }
         if (isLookId(id)) {
             setLook(id);
             return;
@@ -330,21 +338,21 @@ void CMainFrame::onConnectionState(bool connected, std::intptr_t runState)
     if (connected) {
         iconPane_->setPixmap(connectedIcon());
         connectedShown_ = true;
-        connPane_->setText(QStringLiteral("Connected"));
+        connPane_->setText(language_->LanguageText(10021));
         if ((runState & 0xFFFF) == 1) {
             progress_->setEnabled(true);
             progress_->setRange(0, 50);
             progress_->setValue(progressValue_);
             progress_->setVisible(true);
-            statePane_->setText(QStringLiteral("Capture..."));
+            statePane_->setText(language_->LanguageText(10022));
             progressTimer_->start(20);
             return;
         }
-        statePane_->setText(QStringLiteral("Stop"));
+        statePane_->setText(language_->LanguageText(10001));
     } else {
         iconPane_->setPixmap(absentIcon());
         connectedShown_ = false;
-        connPane_->setText(QStringLiteral("Searching device..."));
+        connPane_->setText(language_->LanguageText(10023));
         statePane_->clear();
     }
     progress_->setEnabled(false);
@@ -381,6 +389,12 @@ DocumentWindow* CMainFrame::newDocument()
     w->start();
     if (auto* pane = qobject_cast<CFileView*>(fileView_->widget()))
         pane->setPaneView(w->view());
+    // The Language submenu and the texts once more, now that a document exists.
+    if (!firstDocumentOpened_) {
+        firstDocumentOpened_ = true;
+        buildLanguageMenu();
+        applyLanguage(language_->currentLanguage());
+    }
     return w;
 }
 
@@ -406,5 +420,6 @@ void CMainFrame::closeEvent(QCloseEvent* e)
 {
     for (QMdiSubWindow* w : mdi_->subWindowList())
         delete w;
+    saveLanguage();
     e->accept();
 }

@@ -1,11 +1,15 @@
 #pragma once
 // The main window: tabbed document windows, menu bar, toolbar, status bar
 // and the three docking panes.
+#include <nx/language/LanguageHolder.h>
+
 #include <QMainWindow>
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <vector>
 
 class QAction;
 class QDockWidget;
@@ -18,12 +22,16 @@ class QTimer;
 class QToolBar;
 class CDlgCtrl;
 
+namespace nx::language {
+class LanguageManager;
+}
+
 namespace nx::shell {
 struct MenuNode;
 class DocumentWindow;
 } // namespace nx::shell
 
-class CMainFrame : public QMainWindow {
+class CMainFrame : public QMainWindow, public nx::language::LanguageHolder {
     Q_OBJECT
 public:
     explicit CMainFrame(std::uint16_t selectedDevice, QWidget* parent = nullptr);
@@ -51,6 +59,12 @@ public:
     // Runs the 20 ms progress timer's work once.
     void updateProgress();
 
+    // Language: the loaded table, the language state, and ApplyLanguage
+    // (-1 for the built-in English file, else a found file's index).
+    const nx::language::LanguageTable& languageTable() const override;
+    nx::language::LanguageManager& language() const { return *language_; }
+    void applyLanguage(int index);
+
 protected:
     void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
@@ -69,6 +83,11 @@ private:
     void updateDateTime();
     void refreshChecks();
     void onSubWindowActivated(QMdiSubWindow* w);
+    void startLanguage();
+    void buildLanguageMenu();
+    void refreshLanguageChecks();
+    bool isLanguageCommand(int id) const;
+    void saveLanguage();
 
     std::uint16_t selectedDevice_;
     QMdiArea* mdi_;
@@ -90,4 +109,7 @@ private:
     bool connectedShown_ = false;
     bool shownOnce_ = false;
     int look_;
+    std::unique_ptr<nx::language::LanguageManager> language_;
+    std::vector<QAction*> languageActions_;
+    bool firstDocumentOpened_ = false;
 };

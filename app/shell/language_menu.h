@@ -1,0 +1,22 @@
+#pragma once
+// Relabelling of the main menu from the language table: every item that is
+// not a separator is looked up by its positional key (menuKey) and, when the
+// table has a text for it, takes that text with '#' turned into a tab (what
+// follows the tab is shown as the item's shortcut). Commands and submenus
+// stay as they are.
+class QAction;
+class QMenu;
+class QMenuBar;
+
+namespace nx::language {
+class LanguageTable;
+}
+
+namespace nx::shell {
+
+void relabelMenuBar(QMenuBar& bar, const nx::language::LanguageTable& table);
+
+// The menu that holds `action`, or nullptr.
+QMenu* menuHolding(const QAction* action);
+
+} // namespace nx::shell

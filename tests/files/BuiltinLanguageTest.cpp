@@ -1,0 +1,157 @@
+// The built-in English language file against its description, and the
+// German file shipped beside the program against it.
+#include <nx/language/BuiltinLanguage.h>
+#include <nx/language/LanguageReader.h>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+using namespace nx::language;
+
+namespace {
+
+QString decoded(const QByteArray& b) { return decodeLanguageText(b); }
+
+// Menu keys of the built-in file, in file order.
+const std::vector<std::pair<const char*, const char*>> kMenuKeys = {
+    {"800", "&File"}, {"80000", "Save WorkSpace"}, {"80001", "Load WorkSpace"}, {"80002", "--"},
+    {"80003", "Export As CSV File"}, {"80004", "Export As TXT File"}, {"80005", "Export As BMP File"},
+    {"80006", "--"}, {"80007", "&Print..."}, {"80008", "Print Pre&view"}, {"80009", "P&rint Setup..."},
+    {"80010", "--"}, {"80011", "E&xit"}, {"801", "&View"}, {"80100", "Toolbar"}, {"80101", "&Status Bar"},
+    {"80102", "Control Window"}, {"80103", "--"}, {"80104", "Show Grid"}, {"80105", "Show Mark"},
+    {"80106", "Show Trigger"}, {"80107", "Show Measure"}, {"80108", "--"}, {"80109", "Background Color"},
+    {"80110", "Application Look"}, {"8011000", "Default"}, {"8011001", "--"}, {"8011002", "Sky Style"},
+    {"8011003", "Blue Style"}, {"8011004", "Aqua Style"}, {"8011005", "Black Style"},
+    {"8011006", "Silver Style"}, {"80300", "Scroll to First Sample"}, {"80301", "Scroll to Trigger"},
+    {"80302", "Scroll to Last Sample"}, {"80303", "Scroll to Mark"}, {"8030300", "M1"}, {"8030300", "M2"},
+    {"80304", "--"}, {"80305", "New Mark"}, {"80306", "New Measurement"}, {"80307", "--"},
+    {"80308", "Zoom In"}, {"80309", "Zoom Out"}, {"80310", "Zoom All"}, {"80311", "--"},
+    {"80312", "Plug-in Manager..."}, {"804", "&Help"}, {"80400", "Content..."}, {"80401", "&About NX..."},
+    {"80402", "--"}, {"80403", "Language"}, {"8070500", "Default(English)"}, {"8070501", "--"},
+    {"802", "Setup"}, {"80200", "Signal Name Setup..."}, {"80201", "Bus Setup..."},
+    {"80202", "Trigger Setup..."}, {"80203", "Factory Setup"}, {"803", "Analyzer"},
+};
+
+const std::vector<std::pair<const char*, const char*>> kDialogKeys = {
+    {"3", "Add"}, {"4", "Delete"}, {"5", "Edit"}, {"150", "Control Window"}, {"300", "measurement"},
+    {"311", "Trigger Setup"}, {"329", "Signal name"}, {"330", "Bus Setup"}, {"334", "Mark"},
+    {"335", "Measure"}, {"340", "Plug-in Manager"},
+};
+
+const std::vector<int> kControlKeys = {
+    1000, 1001, 1003, 1005, 1010, 1013, 1012, 1093, 1094, 1101, 1108, 1110, 1112, 1113, 1115, 1117,
+    1124, 1126, 1127, 1129, 1163, 1164, 1166, 1168, 1171, 1172, 1174, 1176, 1178, 1179, 1181, 1183,
+    1185, 1187, 1189, 1191, 1192, 1205, 1209, 1135, 1136, 1137, 1141, 1142, 1143, 1144, 1145, 1146,
+    1152, 1154, 1155, 1156, 1157, 1161, 1193, 1194, 1198, 1199, 1200, 1201, 1202, 1027, 1029, 1030,
+    1037, 1045, 1047, 1048, 1051, 1052, 1053, 1055, 1060, 1062, 1069, 1075, 1078, 1080, 1081, 1084,
+    1085, 1086, 1088, 1212, 1214, 1095, 1096, 1023, 1221, 1218, 1032, 1020,
+};
+
+const char* const kStrings[] = {
+    "Start", "Stop", "AUTO", "NORMAL", "SINGLE", "Rise", "Fall", "Rise or Fall", "None", "Next",
+    "Current", "Previous", "Samples", "Signal ID", "Signal Name", "Pre-Trigger Pos:", "Placed",
+    "Scroll to", "Save WorkSpace OK !", "Save WorkSpace Error !", "This is not a workspace file !",
+    "Connected", "Capture...", "Searching device...", "Equal to Max", "Equal to Min or Max",
+    "Not in range Min to Max", "In range Min to Max", "Plug-in", "Delete Mark", "Mark Property", "New",
+    "Delete", "Property", "Display Format", "Display Style", "Display Order", "Display Color",
+    "Show Property", "Binary", "Decimal", "Hex", "Analog", "Digital", "MSB on Top, LSB on Bottom",
+    "LSB on Top, MSB on Bottom", "Trigger Type", "Single signal", "Bus", "Advance", "Immediately",
+    "Rising edge", "Falling edge", "Rising or falling edge", "Data", "Data value delay", "Data and edge",
+    "Advance", "Immediately",
+};
+
+// Captions of control keys that the dialogs' descriptions give.
+const std::vector<std::pair<int, const char*>> kKnownCaptions = {
+    {1000, "Horizontal"}, {1001, "Sample Rate"}, {1003, "Sample Depth"}, {1005, "Threshold"},
+    {1010, "Trigger"}, {1013, "Trigger Condition"}, {1012, "Force Trigger"}, {1101, "Single"},
+    {1093, "Center the window"}, {1094, "Samples"}, {1108, "Name"}, {1110, "Color"}, {1112, "Position"},
+    {1113, "From"}, {1115, "To"}, {1117, "Measure"}, {1161, "Reverse"},
+    {1191, "Data is avalible when CS is low"}, {1027, "Trigger A Condition"}, {1060, "Trigger B Condition"},
+    {1029, "While value of"}, {1062, "While value of"}, {1052, "Relative Trigger Value:"},
+    {1212, "Only Trigger A is Satisfied"}, {1096, "Both Trigger A and Trigger B are Satisfied"},
+    {1023, "Target Bus"}, {1221, "continue"}, {1218, "Target Signal"}, {1032, "occur"},
+    {1020, "Target Signal"},
+};
+
+} // namespace
+
+TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
+{
+    const QByteArray b = builtinLanguageBytes();
+    ASSERT_GE(b.size(), 2);
+    EXPECT_EQ(static_cast<unsigned char>(b[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(b[1]), 0xFE);
+    EXPECT_EQ(b.size() % 2, 0);
+    // The described file is 7854 bytes; ours carries captions of our own for
+    // the controls whose captions are not described, and comes to 7840.
+    EXPECT_EQ(b.size(), 7840);
+
+    const QString text = decoded(b);
+    // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 223);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 223);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 223);
+    EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 224);
+    EXPECT_EQ(lines[0], QStringLiteral("[App]"));
+    EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
+}
+
+TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
+{
+    const QStringList lines = decoded(builtinLanguageBytes()).split(QStringLiteral("\r\n"));
+    std::vector<std::pair<QString, QString>> expected{{QStringLiteral("8888"), QStringLiteral("English")}};
+    for (const auto& [k, t] : kMenuKeys)
+        expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
+    for (const auto& [k, t] : kDialogKeys)
+        expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
+    const std::size_t controlsAt = expected.size();
+    for (int id : kControlKeys)
+        expected.emplace_back(QString::number(id), QString());
+    int id = 10000;
+    for (const char* t : kStrings)
+        expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
+    ASSERT_EQ(expected.size(), 223u);
+    ASSERT_EQ(lines.size(), 224);
+
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const QString& line = lines[static_cast<qsizetype>(i) + 1];
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        ASSERT_GT(eq, 0) << line.toStdString();
+        EXPECT_EQ(line.left(eq), expected[i].first) << "line " << i + 2;
+        const bool control = i >= controlsAt && i < controlsAt + kControlKeys.size();
+        if (control)
+            EXPECT_FALSE(line.mid(eq + 1).isEmpty()) << line.toStdString();
+        else
+            EXPECT_EQ(line.mid(eq + 1), expected[i].second) << "line " << i + 2;
+    }
+
+    const LanguageTable table = parseLanguage(builtinLanguageBytes());
+    for (const auto& [key, caption] : kKnownCaptions)
+        EXPECT_EQ(table.text(key), QString::fromLatin1(caption)) << key;
+    // The first of the two 8030300 lines wins.
+    EXPECT_EQ(table.text(8030300), QStringLiteral("M1"));
+}
+
+TEST(ShippedLanguage, GermanKeysTheSameSetAsEnglish)
+{
+    const QByteArray german = readLanguageFile(QStringLiteral(NX_LANGUAGE_DIR "/Deutsch.lug"));
+    ASSERT_FALSE(german.isEmpty());
+    EXPECT_EQ(static_cast<unsigned char>(german[0]), 0xFF);
+    EXPECT_EQ(static_cast<unsigned char>(german[1]), 0xFE);
+    const LanguageTable de = parseLanguage(german);
+    const LanguageTable en = parseLanguage(builtinLanguageBytes());
+    EXPECT_EQ(de.keys(), en.keys());
+    EXPECT_EQ(languageNameOf(de), QStringLiteral("Deutsch"));
+    // Texts that are words are translated (numbers, letters and separators may stay).
+    int same = 0;
+    for (qsizetype i = 0; i < en.keys().size(); ++i)
+        same += de.texts()[i] == en.texts()[i] && en.texts()[i].size() > 6;
+    EXPECT_LT(same, 10);
+    EXPECT_EQ(de.text(10023), QStringLiteral("Suche Gerät..."));
+}
