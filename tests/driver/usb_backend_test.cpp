@@ -217,6 +217,23 @@ TEST_F(UsbBackendTest, InstrumentHeldByAnotherProgramIsReported)
         << usb->accessProblem();
 }
 
+// nxcli says on its standard error what keeps the instrument from opening.
+TEST_F(UsbBackendTest, CommandLineToolReportsTheProblemOnStandardError)
+{
+    add("1-2", 1, 4).refuseClaims();
+    const std::string command = std::string("'") + NX_CLI_PATH + "' scan 2>&1 >/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string err;
+    char buf[512];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;)
+        err.append(buf, n);
+    const int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << err;
+    EXPECT_NE(err.find("nxcli: no instrument found"), std::string::npos) << err;
+    EXPECT_NE(err.find("in use by another program"), std::string::npos) << err;
+}
+
 // Opening without the rights to the device node, in a child process that
 // gives up root rights for the open, so the node's permissions count.
 TEST_F(UsbBackendTest, InstrumentWithoutAccessRightsExplainsTheUdevRule)
