@@ -188,7 +188,7 @@ TEST_F(UsbBackendTest, SilentInstrumentEndsTheReadAfterFiveTimeouts)
     EXPECT_EQ(DevConnect(0), 1);     // still there
 }
 
-TEST_F(UsbBackendTest, InstrumentVanishingMidTransferFailsTheReadAndIsThenAbsent)
+TEST_F(UsbBackendTest, InstrumentVanishingMidTransferFailsTheReadAndIsThenAbsentUntilReplugged)
 {
     FakeUsbInstrument& device = add("1-2", 1, 4);
     install();
@@ -205,6 +205,12 @@ TEST_F(UsbBackendTest, InstrumentVanishingMidTransferFailsTheReadAndIsThenAbsent
 
     device.unplug();
     EXPECT_EQ(DevConnect(0), 0);
+
+    // Plugged in again, it is found again under the same number.
+    FakeUsbInstrument& again = add("1-2", 1, 5);
+    EXPECT_EQ(DevConnect(0), 1);
+    EXPECT_EQ(InitDevice(0), 1);
+    EXPECT_EQ(again.submitted().size(), 1u);
 }
 
 TEST_F(UsbBackendTest, InstrumentHeldByAnotherProgramIsReported)
