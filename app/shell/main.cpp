@@ -1,9 +1,14 @@
 // NX: the logic analyzer program.
+#include "access_notice.h"
+#include "devlist_dialog.h"
+#include "folders.h"
 #include "main_frame.h"
 #include "nx_app.h"
-#include "devlist_dialog.h"
 
 #include <nx/sim/simulated_backend.h>
+#include <nx/usb/usb_backend.h>
+
+#include <QFile>
 
 #include <QApplication>
 #include <QScreen>
@@ -38,13 +43,15 @@ int main(int argc, char** argv)
     QApplication app(qargc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Ridiz Azudovez Iredudezuzoz A102"));
     QCoreApplication::setApplicationName(QStringLiteral("NX"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("NX.1.1"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.ridizazudovez.NX"));
 
-    // The simulated instrument stands in for the USB driver in demo mode.
-    // Without it no backend is installed yet, so no instrument answers and
-    // the program shows "Searching device...".
+    // The simulated instrument stands in for the USB driver in demo mode;
+    // otherwise instruments are found on the USB bus by the ids listed in
+    // the program folder.
     if (options.demoInstruments > 0)
         nx::sim::installSimulator(static_cast<std::size_t>(options.demoInstruments));
+    else
+        nx::usb::installUsbBackend(QFile::encodeName(ProgramFolder()).toStdString());
 
     const std::vector<std::uint16_t> found = scanDevices();
     const std::optional<std::uint16_t> selected =
@@ -53,6 +60,7 @@ int main(int argc, char** argv)
         return 0;
 
     CMainFrame frame(*selected);
+    new AccessNotice(frame.statusBar());
     // Without a window manager "maximised" means nothing: start at screen size.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         frame.resize(screen->availableSize());

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "real_instruments.h"
 
 #include "session.h"
 
@@ -66,9 +67,7 @@ int runScan(const Options& options)
     Session session(options);
     const auto found = Session::scan();
     if (found.empty())
-        return report(kNoInstrument, options.demo ? "no instrument found"
-                                                  : "no instrument found (no instrument is connected; "
-                                                    "--demo uses a simulated one)");
+        return report(kNoInstrument, "no instrument found" + absentHint(options.demo));
     for (auto index : found) {
         const unsigned version = static_cast<unsigned>(ReadDevVersion(index));
         std::printf("%u d7316-%u firmware %u.%u.%u\n", index, index, (version >> 16) & 0xFF,

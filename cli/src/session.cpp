@@ -2,6 +2,7 @@
 
 #include "advance_spec.h"
 #include "progress.h"
+#include "real_instruments.h"
 
 #include <QZNXHard.h>
 #include <nx/acquisition/SettingsTables.h>
@@ -50,6 +51,8 @@ Session::Session(const Options& options) : options_(options)
         clock_ = std::make_shared<nx::SteadyClock>();
     if (options.demo)
         sim_ = nx::sim::installSimulator(static_cast<std::size_t>(options.demoCount), clock_);
+    else
+        installUsbInstruments();
     doc_ = std::make_unique<CNXDoc>();
 }
 
@@ -66,7 +69,7 @@ std::vector<std::uint16_t> Session::scan()
 
 bool Session::selectDevice(Failure& failure)
 {
-    const char* hint = sim_ ? "" : " (no instrument is connected; --demo uses a simulated one)";
+    const std::string hint = absentHint(sim_ != nullptr);
     if (options_.device) {
         if (DevConnect(static_cast<std::uint16_t>(*options_.device)) != 1) {
             failure = {kNoInstrument, "no instrument at device index " + std::to_string(*options_.device) + hint};

@@ -33,6 +33,11 @@ void Backend::pause(std::chrono::milliseconds ms)
     std::this_thread::sleep_for(ms);
 }
 
+std::string Backend::accessProblem() const
+{
+    return {};
+}
+
 std::unique_ptr<Backend> setBackend(std::unique_ptr<Backend> backend)
 {
     auto& s = slot();
@@ -67,6 +72,13 @@ void pause(std::chrono::milliseconds ms)
     } else {
         std::this_thread::sleep_for(ms);
     }
+}
+
+std::string accessProblem()
+{
+    auto& s = slot();
+    std::shared_lock lock(s.mutex);
+    return s.backend ? s.backend->accessProblem() : std::string();
 }
 
 } // namespace nx::driver

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #if defined(NXDRIVER_BUILD)
@@ -44,6 +45,10 @@ public:
     // The pauses the device library makes between requests. A backend on a
     // virtual clock advances that clock instead of sleeping.
     virtual void pause(std::chrono::milliseconds ms);
+    // What keeps a present instrument from opening (no access rights, in
+    // use elsewhere), as a sentence telling the user what to do; empty when
+    // nothing does.
+    virtual std::string accessProblem() const;
 };
 
 // Replaces the process-wide backend and returns the previous one. With no
@@ -56,5 +61,7 @@ NXDRIVER_API Backend* currentBackend();
 // Opens through the current backend; nullptr when absent.
 NXDRIVER_API std::unique_ptr<Device> openDevice(std::string_view name);
 NXDRIVER_API void pause(std::chrono::milliseconds ms);
+// The current backend's access problem; empty without a backend.
+NXDRIVER_API std::string accessProblem();
 
 } // namespace nx::driver

@@ -1,0 +1,186 @@
+// `cmake --install` of the existing build into a temporary prefix, and the
+// Debian package made from it: every file where the program looks for it,
+// the desktop files valid, and the installed programs running.
+#include <nx/usb/usb_ids.h>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    std::string output; // standard output and error together
+};
+
+Outcome run(const std::string& command)
+{
+    Outcome r;
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return r;
+    std::array<char, 4096> buffer;
+    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
+        r.output.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+bool have(const std::string& tool)
+{
+    return run("command -v " + tool).status == 0;
+}
+
+std::string quoted(const fs::path& p)
+{
+    return "'" + p.string() + "'";
+}
+
+std::string readText(const fs::path& p)
+{
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class InstallTree : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        prefix_ = new fs::path(fs::temp_directory_path()
+                               / ("nx-install-" + std::to_string(getpid())));
+        fs::remove_all(*prefix_);
+        const Outcome r = run(std::string(NX_CMAKE) + " --install " + quoted(NX_BUILD_DIR)
+                          + " --prefix " + quoted(*prefix_));
+        installed_ = r.status == 0;
+        log_ = new std::string(r.output);
+    }
+    static void TearDownTestSuite()
+    {
+        fs::remove_all(*prefix_);
+        delete prefix_;
+        delete log_;
+    }
+    void SetUp() override { ASSERT_TRUE(installed_) << *log_; }
+
+    static fs::path programDir() { return *prefix_ / "lib" / "velmora7316l"; }
+
+    static inline fs::path* prefix_ = nullptr;
+    static inline std::string* log_ = nullptr;
+    static inline bool installed_ = false;
+};
+
+TEST_F(InstallTree, EveryFileIsWhereTheProgramAndTheDesktopLookForIt)
+{
+    const fs::path& p = *prefix_;
+    const char* files[] = {
+        "lib/velmora7316l/NX", "lib/velmora7316l/nxcli", "lib/velmora7316l/libQZNXHard.so",
+        "lib/velmora7316l/libQZDisplayDll.so", "lib/velmora7316l/libnxdriver.so",
+        "lib/velmora7316l/libnxsurface.so", "lib/velmora7316l/usb-ids.conf",
+        "share/applications/com.ridizazudovez.NX.desktop",
+        "share/icons/hicolor/scalable/apps/com.ridizazudovez.NX.svg",
+        "share/metainfo/com.ridizazudovez.NX.metainfo.xml",
+        "lib/udev/rules.d/60-velmora7316l.rules"};
+    for (const char* f : files)
+        EXPECT_TRUE(fs::is_regular_file(p / f)) << f << "\n" << *log_;
+    // Outcome-time files of the program folder, when the build made them.
+    const fs::path build = NX_BUILD_DIR;
+    for (const char* f : {"Factory.wnx", "DADive-English.chm", "language", "libQZPlugIn.so"})
+        if (fs::exists(build / "bin" / f))
+            EXPECT_TRUE(fs::exists(programDir() / f)) << f;
+    // The programs in bin are links into the program folder.
+    for (const char* program : {"NX", "nxcli"}) {
+        ASSERT_TRUE(fs::is_symlink(p / "bin" / program)) << program;
+        EXPECT_EQ(fs::canonical(p / "bin" / program), fs::canonical(programDir() / program));
+    }
+}
+
+TEST_F(InstallTree, DesktopEntryAndMetainfoValidate)
+{
+    if (!have("desktop-file-validate") || !have("appstreamcli"))
+        GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) or appstreamcli (appstream) missing";
+    const Outcome desktop = run("desktop-file-validate "
+                            + quoted(*prefix_ / "share/applications/com.ridizazudovez.NX.desktop"));
+    EXPECT_EQ(desktop.status, 0) << desktop.output;
+    EXPECT_EQ(desktop.output, "") << desktop.output;
+    const Outcome meta = run("appstreamcli validate --no-net "
+                         + quoted(*prefix_ / "share/metainfo/com.ridizazudovez.NX.metainfo.xml"));
+    EXPECT_EQ(meta.status, 0) << meta.output;
+    EXPECT_EQ(meta.output.find("W:"), std::string::npos) << meta.output;
+    EXPECT_EQ(meta.output.find("E:"), std::string::npos) << meta.output;
+}
+
+TEST_F(InstallTree, UdevRuleCoversEveryIdOfTheInstalledList)
+{
+    const auto ids = nx::usb::readIdFile(programDir() / "usb-ids.conf");
+    ASSERT_FALSE(ids.ids.empty());
+    const std::string rule = readText(*prefix_ / "lib/udev/rules.d/60-velmora7316l.rules");
+    for (const auto& id : ids.ids) {
+        char line[160];
+        std::snprintf(line, sizeof line,
+                      "SUBSYSTEM==\"usb\", ATTR{idVendor}==\"%04x\", ATTR{idProduct}==\"%04x\"",
+                      id.vendor, id.product);
+        EXPECT_NE(rule.find(line), std::string::npos) << rule;
+    }
+    EXPECT_NE(rule.find("TAG+=\"uaccess\""), std::string::npos);
+}
+
+TEST_F(InstallTree, InstalledCommandLineToolRunsThroughItsLink)
+{
+    const Outcome scan = run(quoted(*prefix_ / "bin/nxcli") + " --demo scan");
+    EXPECT_EQ(scan.status, 0) << scan.output;
+    EXPECT_EQ(scan.output, "0 d7316-0 firmware 1.2.3\n");
+    // Without --demo it looks on the USB bus and finds no instrument here.
+    const Outcome real = run(quoted(*prefix_ / "bin/nxcli") + " scan");
+    EXPECT_EQ(real.status, 2) << real.output;
+    EXPECT_NE(real.output.find("no instrument found"), std::string::npos) << real.output;
+}
+
+TEST(DebianPackage, DeclaresItsDependenciesAndRunsWhenUnpacked)
+{
+    if (!have("dpkg-deb") || !have("dpkg-shlibdeps"))
+        GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps (dpkg-dev) missing";
+    const fs::path dir = fs::temp_directory_path() / ("nx-deb-" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    const Outcome pack = run("cd " + quoted(NX_BUILD_DIR) + " && " + NX_CPACK + " -G DEB -B "
+                         + quoted(dir));
+    ASSERT_EQ(pack.status, 0) << pack.output;
+    fs::path deb;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (e.path().extension() == ".deb")
+            deb = e.path();
+    ASSERT_FALSE(deb.empty()) << pack.output;
+
+    const Outcome depends = run("dpkg-deb -f " + quoted(deb) + " Depends");
+    for (const char* package : {"libusb-1.0-0", "libqt6widgets6", "libqt6gui6", "libc6",
+                                "qt6-qpa-plugins", "fonts-liberation"})
+        EXPECT_NE(depends.output.find(package), std::string::npos) << package << ": " << depends.output;
+    const Outcome contents = run("dpkg-deb -c " + quoted(deb));
+    for (const char* path : {"./usr/bin/NX -> ../lib/velmora7316l/NX", "./usr/lib/velmora7316l/NX",
+                             "./usr/lib/udev/rules.d/60-velmora7316l.rules",
+                             "./usr/share/applications/com.ridizazudovez.NX.desktop"})
+        EXPECT_NE(contents.output.find(path), std::string::npos) << path << "\n" << contents.output;
+
+    const fs::path root = dir / "root";
+    ASSERT_EQ(run("dpkg-deb -x " + quoted(deb) + " " + quoted(root)).status, 0);
+    const Outcome scan = run(quoted(root / "usr/bin/nxcli") + " --demo scan");
+    EXPECT_EQ(scan.status, 0) << scan.output;
+    EXPECT_EQ(scan.output, "0 d7316-0 firmware 1.2.3\n");
+    fs::remove_all(dir);
+}
+
+} // namespace
