@@ -71,7 +71,7 @@ TEST(SetupShell, AcceleratorsAndTheRowMenuOpenTheDialogs)
         ASSERT_NE(property, nullptr);
         EXPECT_EQ(property->data().toInt(), 32774);
         EXPECT_TRUE(property->isEnabled());
-        EXPECT_FALSE(pane->rowMenu()->actions()[0]->menu()->actions()[0]->isEnabled()); // not built here
+        EXPECT_TRUE(pane->rowMenu()->actions()[0]->menu()->actions()[0]->isEnabled()); // "Binary"
         pane->rowMenu()->close();
         modal.arm();
         property->trigger();
