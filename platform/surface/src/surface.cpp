@@ -177,6 +177,18 @@ void Surface::setClipRect(const Rect& r)
     d->applyClip();
 }
 
+void Surface::intersectClipRect(const Rect& r)
+{
+    Rect c = r;
+    if (d->s.hasClip) {
+        c.left = std::max(c.left, d->s.clip.left);
+        c.top = std::max(c.top, d->s.clip.top);
+        c.right = std::min(c.right, d->s.clip.right);
+        c.bottom = std::min(c.bottom, d->s.clip.bottom);
+    }
+    setClipRect(c);
+}
+
 void Surface::clearClip()
 {
     d->s.hasClip = false;
