@@ -51,9 +51,9 @@ constexpr Offset kGroundBar3[] = {{7, 8}, {10, 8}};
 
 // Edge symbols, 17 x 12, with an arrow head on the step.
 constexpr Offset kRising[] = {{0, 11}, {8, 11}, {8, 0}, {17, 0}};
-constexpr Offset kRisingArrow[] = {{8, 3}, {11, 7}, {5, 7}};
+constexpr Offset kRisingArrow[] = {{8, 3}, {11, 6}, {5, 6}};
 constexpr Offset kFalling[] = {{0, 0}, {8, 0}, {8, 11}, {17, 11}};
-constexpr Offset kFallingArrow[] = {{8, 8}, {5, 4}, {11, 4}};
+constexpr Offset kFallingArrow[] = {{8, 8}, {5, 5}, {11, 5}};
 
 // Pulses, 17 x 12.
 constexpr Offset kPulse[] = {{0, 11}, {5, 11}, {5, 0}, {11, 0}, {11, 11}, {17, 11}};

@@ -39,35 +39,6 @@ std::vector<Point> ellipsePoints(const Rect& box, Point start, Point end)
     return pts;
 }
 
-// Fills the pixels whose integer points lie inside the closed polygon (even-odd
-// rule), so the fill keeps within an outline drawn through the same points.
-void fillInside(Surface::Impl& d, const std::vector<Point>& pts, ColorRef c)
-{
-    const Surface::Impl::Target t = d.target();
-    int minY = pts[0].y, maxY = pts[0].y;
-    for (const Point& p : pts) {
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    minY = std::max(minY, t.b.top);
-    maxY = std::min(maxY, t.b.bottom - 1);
-    std::vector<double> xs;
-    for (int y = minY; y <= maxY; ++y) {
-        xs.clear();
-        for (std::size_t i = 0; i < pts.size(); ++i) {
-            const Point a = pts[i], b = pts[(i + 1) % pts.size()];
-            // Each edge covers the rows from its lower y up to, not including, its upper y.
-            if ((a.y <= y && b.y > y) || (b.y <= y && a.y > y))
-                xs.push_back(a.x + double(y - a.y) * (b.x - a.x) / double(b.y - a.y));
-        }
-        std::sort(xs.begin(), xs.end());
-        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
-            const double x0 = std::ceil(xs[i]), x1 = std::floor(xs[i + 1]);
-            if (x0 <= x1) d.hspan(t, y, int(std::max(x0, double(INT32_MIN))), int(std::min(x1 + 1, double(INT32_MAX))), c);
-        }
-    }
-}
-
 } // namespace
 
 void Surface::arc(const Rect& box, Point start, Point end)
@@ -90,7 +61,7 @@ void Surface::chord(const Rect& box, Point start, Point end)
     if (!d->active) return;
     const std::vector<Point> pts = ellipsePoints(box, start, end);
     if (pts.empty()) return;
-    if (d->s.brush.style == BrushStyle::Solid && pts.size() >= 3) fillInside(*d, pts, d->s.brush.color);
+    if (d->s.brush.style == BrushStyle::Solid && pts.size() >= 3) d->fillPolygon(pts.data(), int(pts.size()), d->s.brush.color);
     if (d->s.pen.style == PenStyle::Null) return;
     // The outline: the curve, then the chord back to its start.
     const Point cur = d->s.cur;
