@@ -34,7 +34,8 @@ extern "C" QZDISPLAY_API int32_t QZDrawWaveInYTNew(HDC_NX dc, int32_t left, int3
     const double hi = std::clamp(std::ceil(centre + (right - x0) / xScale) + 1, 0.0, last);
     const auto first = std::uint32_t(lo), end = std::uint32_t(hi);
     if (first == end) {
-        s.fillRect({xOf(first), yOf(first), xOf(first) + width, yOf(first) + width}, c);
+        const int x = xOf(first), y = yOf(first);
+        s.fillRect({x, y, saturate(std::int64_t(x) + width), saturate(std::int64_t(y) + width)}, c);
         return 1;
     }
     s.moveTo(xOf(first), yOf(first));

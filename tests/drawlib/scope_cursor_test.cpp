@@ -47,7 +47,9 @@ TEST(CursorLine, TypesChooseThePairs)
         const int lines = (t.vertical ? 60 + 30 : 0) + (t.horizontal ? 100 + 50 : 0);
         const int crossings = t.vertical && t.horizontal ? 4 : 0;
         EXPECT_NEAR(c.count(kCursor), lines - crossings, 4) << t.type;
-        if (!t.vertical && !t.horizontal) EXPECT_EQ(c.count(kWhite), 140 * 80) << t.type;
+        if (!t.vertical && !t.horizontal) {
+            EXPECT_EQ(c.count(kWhite), 140 * 80) << t.type;
+        }
         EXPECT_TRUE(onlyInside(c, kWhite)) << t.type;
     }
 }
@@ -205,4 +207,32 @@ TEST(ScopeExports, RestoreWhatTheCallerSelectedAndRefuseANullContext)
         EXPECT_EQ(c.count(kBlue), 130 * 75) << name;
         EXPECT_EQ(call(nullptr), 0) << name;
     }
+}
+
+TEST(ScopeExports, ExtremeCoordinatesStayBounded)
+{
+    const int16_t v[] = {-32768, 32767, 0, 5};
+    const RECT r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    constexpr int32_t lo = INT32_MIN, hi = INT32_MAX;
+    Canvas c(60, 40);
+    EXPECT_EQ(QZDrawGrid(c.dc(), lo, lo, hi, hi, 1000, 1000, 200, 1), 1);
+    EXPECT_EQ(QZDrawPrintGrid(c.dc(), lo, lo, hi, hi, 3, 3, 200, 1), 1);
+    EXPECT_EQ(QZDrawGridBorder(c.dc(), lo, lo, hi, hi), 1);
+    EXPECT_EQ(QZDrawPrintGridBorder(c.dc(), lo, lo, hi, hi, 9), 1);
+    for (const int32_t x : {lo, hi}) {
+        EXPECT_EQ(QZDrawRightPentagon(c.dc(), x, x, kRed), 1);
+        EXPECT_EQ(QZDrawCouplingImage(c.dc(), x, x, 0, kRed), 1);
+        EXPECT_EQ(QZDrawEdgeSlope(c.dc(), x, x, 0, kRed), 1);
+        EXPECT_EQ(QZDrawAcquireMode(c.dc(), x, x, 1, kRed), 1);
+    }
+    for (const int type : {0, 1, 2})
+        EXPECT_EQ(QZDrawWaveInYT(c.dc(), lo, lo, hi, hi, kRed, v, 4, 1, 1e9, -1e300, 1e-300, lo, type, 8), 1);
+    EXPECT_EQ(QZDrawSquareWaveInYT(c.dc(), lo, lo, hi, hi, kRed, v, 4, 3, 1e300, 0, 1, hi, 0, 1), 1);
+    EXPECT_EQ(QZDrawWaveInYTNew(c.dc(), lo, lo, hi, hi, kRed, v, 4, 3, 1e300, 1e300, 1e300, -1e300, lo, 8), 1);
+    EXPECT_EQ(QZDrawWaveInYTNew(c.dc(), 0, 0, 59, 39, kRed, v, 4, 0, 1e-300, 1, 1e300, 0, 0, 8), 1);
+    EXPECT_EQ(QZDrawWaveInXY(c.dc(), lo, lo, hi, hi, kRed, v, v, 4, lo, hi), 1);
+    EXPECT_EQ(QZDrawCursorLine(c.dc(), lo, lo, hi, hi, 1, lo, hi, lo, hi), 1);
+    EXPECT_EQ(QZDrawCursorTraceLine(c.dc(), lo, lo, hi, hi, hi, lo), 1);
+    EXPECT_EQ(QZDrawMeasLine(c.dc(), &r, hi, lo, hi, 64, 64, 1), 1);
+    EXPECT_EQ(QZDrawMeasLine(c.dc(), &r, 10, lo, hi, 64, 64, 1), 1);
 }

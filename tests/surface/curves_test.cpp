@@ -123,3 +123,21 @@ TEST(CurvePaths, PainterPathDrawsTheSameCurvesAsDirectPath)
     }
     EXPECT_EQ(direct.convertToFormat(QImage::Format_RGB888), painted);
 }
+
+TEST(CurvePaths, HugeClipAndLinesEndingAtTheIntLimitsDrawOnThePainterPath)
+{
+    ensureApp();
+    QImage img(40, 20, QImage::Format_RGB888); // drawn through QPainter
+    img.fill(Qt::white);
+    Surface s(img);
+    s.setClipRect({INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX});
+    s.fillRect({0, 0, 40, 20}, kBlue);
+    EXPECT_EQ(countOf(s, kBlue), 40 * 20);
+    s.selectPen({PenStyle::Solid, 1, kRed});
+    s.moveTo(INT32_MAX, 5);
+    s.lineTo(INT32_MIN, 5);
+    s.moveTo(7, INT32_MAX);
+    s.lineTo(7, INT32_MIN);
+    EXPECT_EQ(rowOf(s, 5, kRed, 0, 40), std::string(40, '#'));
+    EXPECT_EQ(columnOf(s, 7, kRed, 0, 20), std::string(20, '#'));
+}

@@ -246,10 +246,12 @@ void Surface::lineTo(int x, int y)
     if (!d->active || d->s.pen.style == PenStyle::Null) return;
     if (d->s.pen.style == PenStyle::Solid && d->s.pen.width <= 1 && (a.x == x || a.y == y)) {
         // The common case: a solid horizontal or vertical stroke.
+        // The pixel after v; nothing is ever drawn at INT32_MAX, so the end may stop there.
+        auto next = [](int v) { return v == INT32_MAX ? v : v + 1; };
         if (a.y == y) {
-            if (a.x != x) d->hspan(d->target(), y, x > a.x ? a.x : x + 1, x > a.x ? x : a.x + 1, d->s.pen.color);
+            if (a.x != x) d->hspan(d->target(), y, x > a.x ? a.x : next(x), x > a.x ? x : next(a.x), d->s.pen.color);
         } else {
-            d->vspan(d->target(), x, y > a.y ? a.y : y + 1, y > a.y ? y : a.y + 1, d->s.pen.color);
+            d->vspan(d->target(), x, y > a.y ? a.y : next(y), y > a.y ? y : next(a.y), d->s.pen.color);
         }
         return;
     }

@@ -65,8 +65,10 @@ void Surface::Impl::applyClip()
 {
     if (!active) return;
     if (s.hasClip) {
-        p->setClipRect(QRect(s.clip.left, s.clip.top, std::max(0, s.clip.width()),
-                             std::max(0, s.clip.height())));
+        // Limited to a range QRect can hold; far beyond any device either way.
+        auto lim = [](int v) { return std::clamp(v, -(1 << 29), 1 << 29); };
+        const int l = lim(s.clip.left), t = lim(s.clip.top);
+        p->setClipRect(QRect(l, t, std::max(0, lim(s.clip.right) - l), std::max(0, lim(s.clip.bottom) - t)));
     } else {
         p->setClipping(false);
     }
