@@ -3,10 +3,11 @@
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
-#include <QtGui/QPolygon>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace nx {
 
@@ -196,6 +197,38 @@ void Surface::Impl::line(int x0, int y0, int x1, int y1)
     }
 }
 
+// Fills the pixels whose integer points lie inside the closed polygon (even-odd
+// rule), so the fill keeps within an outline drawn through the same points.
+void Surface::Impl::fillPolygon(const Point* pts, int n, ColorRef c)
+{
+    if (n < 3) return;
+    const Target t = target();
+    int minY = pts[0].y, maxY = pts[0].y;
+    for (int i = 0; i < n; ++i) {
+        const Point p = pts[i];
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    minY = std::max(minY, t.b.top);
+    maxY = std::min(maxY, t.b.bottom - 1);
+    std::vector<double> xs;
+    for (int y = minY; y <= maxY; ++y) {
+        xs.clear();
+        for (int i = 0; i < n; ++i) {
+            const Point a = pts[i], b = pts[(i + 1) % n];
+            // Each edge covers the rows from its lower y up to, not including, its upper y.
+            if ((a.y <= y && b.y > y) || (b.y <= y && a.y > y))
+                xs.push_back(a.x + (double(y) - a.y) * (double(b.x) - a.x) / (double(b.y) - a.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
+            const double x0 = std::ceil(xs[i]), x1 = std::floor(xs[i + 1]);
+            if (x0 <= x1)
+                hspan(t, y, int(std::max(x0, double(INT32_MIN))), int(std::min(x1 + 1, double(INT32_MAX))), c);
+        }
+    }
+}
+
 Point Surface::moveTo(int x, int y)
 {
     const Point old = d->s.cur;
@@ -213,10 +246,12 @@ void Surface::lineTo(int x, int y)
     if (!d->active || d->s.pen.style == PenStyle::Null) return;
     if (d->s.pen.style == PenStyle::Solid && d->s.pen.width <= 1 && (a.x == x || a.y == y)) {
         // The common case: a solid horizontal or vertical stroke.
+        // The pixel after v; nothing is ever drawn at INT32_MAX, so the end may stop there.
+        auto next = [](int v) { return v == INT32_MAX ? v : v + 1; };
         if (a.y == y) {
-            if (a.x != x) d->hspan(d->target(), y, x > a.x ? a.x : x + 1, x > a.x ? x : a.x + 1, d->s.pen.color);
+            if (a.x != x) d->hspan(d->target(), y, x > a.x ? a.x : next(x), x > a.x ? x : next(a.x), d->s.pen.color);
         } else {
-            d->vspan(d->target(), x, y > a.y ? a.y : y + 1, y > a.y ? y : a.y + 1, d->s.pen.color);
+            d->vspan(d->target(), x, y > a.y ? a.y : next(y), y > a.y ? y : next(a.y), d->s.pen.color);
         }
         return;
     }
@@ -264,14 +299,7 @@ void Surface::rectangle(const Rect& r)
 void Surface::polygon(const Point* points, int count)
 {
     if (!d->active || !points || count < 2) return;
-    if (d->s.brush.style == BrushStyle::Solid && count >= 3) {
-        QPolygon poly(count);
-        for (int i = 0; i < count; ++i) poly.setPoint(i, points[i].x, points[i].y);
-        d->p->setPen(Qt::NoPen);
-        d->p->setBrush(toQColor(d->s.brush.color));
-        d->p->drawPolygon(poly, Qt::OddEvenFill);
-        d->p->setBrush(Qt::NoBrush);
-    }
+    if (d->s.brush.style == BrushStyle::Solid) d->fillPolygon(points, count, d->s.brush.color);
     const Point cur = d->s.cur;
     const int dash = d->s.dashPos;
     d->s.cur = points[0];

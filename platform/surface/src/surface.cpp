@@ -65,8 +65,10 @@ void Surface::Impl::applyClip()
 {
     if (!active) return;
     if (s.hasClip) {
-        p->setClipRect(QRect(s.clip.left, s.clip.top, std::max(0, s.clip.width()),
-                             std::max(0, s.clip.height())));
+        // Limited to a range QRect can hold; far beyond any device either way.
+        auto lim = [](int v) { return std::clamp(v, -(1 << 29), 1 << 29); };
+        const int l = lim(s.clip.left), t = lim(s.clip.top);
+        p->setClipRect(QRect(l, t, std::max(0, lim(s.clip.right) - l), std::max(0, lim(s.clip.bottom) - t)));
     } else {
         p->setClipping(false);
     }
@@ -175,6 +177,18 @@ void Surface::setClipRect(const Rect& r)
     d->s.hasClip = true;
     d->s.clip = r;
     d->applyClip();
+}
+
+void Surface::intersectClipRect(const Rect& r)
+{
+    Rect c = r;
+    if (d->s.hasClip) {
+        c.left = std::max(c.left, d->s.clip.left);
+        c.top = std::max(c.top, d->s.clip.top);
+        c.right = std::min(c.right, d->s.clip.right);
+        c.bottom = std::min(c.bottom, d->s.clip.bottom);
+    }
+    setClipRect(c);
 }
 
 void Surface::clearClip()

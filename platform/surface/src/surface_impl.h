@@ -83,6 +83,9 @@ struct Surface::Impl {
     void plot(const Target& t, int x, int y, ColorRef c);
     // A 1-pixel line from (x0, y0) up to, not including, (x1, y1).
     void line(int x0, int y0, int x1, int y1);
+    // Fills the pixels whose integer points lie inside the closed polygon
+    // (even-odd rule), so a fill keeps within an outline through the same points.
+    void fillPolygon(const Point* pts, int n, ColorRef c);
 };
 
 } // namespace nx

@@ -172,6 +172,14 @@ public:
     ColorRef pixel(int x, int y) const; // image surfaces only; 0xFFFFFFFF outside
     // Etched edge: a shadow line and a highlight line along each given side.
     void etchedEdge(const Rect& r, unsigned sides);
+    // Curves on the ellipse inscribed in `box` (its pixels run from left to
+    // right - 1 and top to bottom - 1). A curve runs counter-clockwise from
+    // where the ray from the centre through `start` meets the ellipse to
+    // where the ray through `end` meets it; equal rays give the whole
+    // ellipse. arc() draws the curve with the pen; chord() closes it with a
+    // straight line, outlines it with the pen and fills it with the brush.
+    void arc(const Rect& box, Point start, Point end);
+    void chord(const Rect& box, Point start, Point end);
 
     // Text with the selected font, text colour and background mode.
     void textOut(int x, int y, const QString& text);  // (x, y) = top left of the cell
@@ -189,6 +197,8 @@ public:
 
     // Clip rectangle for everything drawn afterwards.
     void setClipRect(const Rect& r);
+    // Narrows the clip to its intersection with r (r alone when there is none).
+    void intersectClipRect(const Rect& r);
     void clearClip();
 
     struct Impl;
