@@ -26,10 +26,23 @@ struct Failure {
     std::string message;
 };
 
+// A field as the error shows it: quoted, cut short, and with every byte
+// that is not printable ASCII written as \xNN.
 std::string inQuotes(std::string_view s)
 {
     constexpr std::size_t kShown = 40;
-    std::string q = "'" + std::string(s.substr(0, kShown));
+    static const char hex[] = "0123456789ABCDEF";
+    std::string q = "'";
+    for (char ch : s.substr(0, kShown)) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c < 0x7F) {
+            q += ch;
+        } else {
+            q += "\\x";
+            q += hex[c >> 4];
+            q += hex[c & 15];
+        }
+    }
     return q + (s.size() > kShown ? "...'" : "'");
 }
 
