@@ -6,6 +6,7 @@
 #include "win_message.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/dialogs/QtMeasureDialogs.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
 #include <nx/view/CNXView.h>
@@ -45,12 +46,15 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
     setWindowTitle(QStringLiteral("Logic Analyzer"));
     setWidget(view_);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    measureDialogs_ = std::make_unique<nx::dialogs::QtMeasureDialogs>(this);
+    view_->measure().setDialogs(measureDialogs_.get());
 }
 
 DocumentWindow::~DocumentWindow()
 {
     // The worker threads post to the panes and call into the view: stop them first.
     view_->detach();
+    view_->measure().setDialogs(nullptr);
 }
 
 void DocumentWindow::start()
@@ -77,9 +81,11 @@ bool DocumentWindow::handles(int id)
     case BackgroundColor:
     case ExportCsv:
     case ExportTxt:
+    case NewMark:
+    case NewMeasurement:
         return true;
     default:
-        return false;
+        return id >= ScrollToMarkFirst && id < ScrollToMarkFirst + 499;
     }
 }
 
@@ -110,6 +116,16 @@ void DocumentWindow::command(int id)
     case ExportCsv:
     case ExportTxt:
         exportData(id == ExportCsv);
+        return;
+    case NewMark:
+        if (view_->measure().NewMark()) {
+            emit view_->marksChanged();
+            view_->viewport()->update();
+        }
+        return;
+    case NewMeasurement:
+        if (view_->measure().NewMeasurement())
+            emit view_->measurementTick(); // the new line now, not at the next tick
         return;
     default:
         view_->OnCommand(id);

@@ -11,6 +11,9 @@
 #include <memory>
 
 class CMainFrame;
+namespace nx::dialogs {
+class QtMeasureDialogs;
+}
 class CNXDoc;
 class CNXView;
 
@@ -59,6 +62,7 @@ private:
     std::unique_ptr<CNXDoc> doc_;
     Sink sink_;
     CNXView* view_;
+    std::unique_ptr<nx::dialogs::QtMeasureDialogs> measureDialogs_;
 };
 
 } // namespace nx::shell

@@ -10,7 +10,9 @@
 #include "status_texts.h"
 #include "win_message.h"
 
+#include <nx/measure/COutputWnd.h>
 #include <nx/namepane/CFileView.h>
+#include <nx/view/CNXView.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -99,7 +101,7 @@ void CMainFrame::buildPanes()
 
     output_ = new QDockWidget(QString(), this);
     output_->setObjectName(QStringLiteral("pane149"));
-    output_->setWidget(new QWidget(output_));
+    output_->setWidget(new COutputWnd(output_));
     output_->setMinimumHeight(100);
     addDockWidget(Qt::BottomDockWidgetArea, output_);
 
@@ -153,6 +155,8 @@ void CMainFrame::buildMenus()
         a->setChecked(true);
         a->setEnabled(true);
     }
+    if (QAction* a = action(ScrollMark1))
+        scrollToMark_ = qobject_cast<QMenu*>(a->parent());
 }
 
 void CMainFrame::buildToolbar()
@@ -356,6 +360,15 @@ DocumentWindow* CMainFrame::newDocument()
     w->start();
     if (auto* pane = qobject_cast<CFileView*>(fileView_->widget()))
         pane->setPaneView(w->view());
+    CNXView* view = w->view();
+    COutputWnd* output = outputWnd();
+    connect(view, &CNXView::measurementTick, output, [output, view] { output->refresh(view->measure()); });
+    connect(view, &CNXView::marksChanged, this, [this, view] {
+        if (activeDocument() != nullptr && activeDocument()->view() == view)
+            rebuildScrollToMarkMenu();
+    });
+    output->registerMeasure(&view->measure(), view);
+    rebuildScrollToMarkMenu();
     return w;
 }
 
@@ -373,6 +386,8 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
         control_->registerView(doc);
         if (auto* pane = qobject_cast<CFileView*>(fileView_->widget()))
             pane->setPaneView(doc->view());
+        outputWnd()->registerMeasure(&doc->view()->measure(), doc->view());
+        rebuildScrollToMarkMenu();
     }
     refreshChecks();
 }

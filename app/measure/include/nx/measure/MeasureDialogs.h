@@ -15,6 +15,7 @@ struct MarkDialogValues {
     std::int32_t position = 0;
     std::uint32_t color = kMarkDefaultColor;
     std::u16string name;
+    bool operator==(const MarkDialogValues&) const = default;
 };
 
 // Read when OK is pressed: the view may scroll while the dialog is open.

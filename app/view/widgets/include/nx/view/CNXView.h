@@ -83,6 +83,8 @@ public:
 signals:
     // Timer 1, every 500 ms: the measurement values are to be refreshed.
     void measurementTick();
+    // A mark was added or deleted: the host rebuilds its "Scroll to Mark" list.
+    void marksChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
