@@ -40,6 +40,8 @@ enum : int {
     ScrollMark2 = 32811,
     ScrollToMarkFirst = 10001,
     NewMark = 32780,
+    DeleteMark = 32820,
+    MarkProperty = 32824,
     NewMeasurement = 32781,
     ZoomIn = 32786,
     ZoomOut = 32787,

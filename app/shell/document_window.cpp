@@ -10,6 +10,7 @@
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/dialogs/trigger/CDlgTrigSetup.h>
 #include <nx/bus/CDlgBus.h>
+#include <nx/dialogs/QtMeasureDialogs.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
 #include <nx/names/CDlgSignalNameSetup.h>
@@ -51,6 +52,8 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
     setWindowTitle(QStringLiteral("Logic Analyzer"));
     setWidget(view_);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    measureDialogs_ = std::make_unique<nx::dialogs::QtMeasureDialogs>(this);
+    view_->measure().setDialogs(measureDialogs_.get());
 }
 
 DocumentWindow::~DocumentWindow()
@@ -59,6 +62,7 @@ DocumentWindow::~DocumentWindow()
     export_.reset();
     // The worker threads post to the panes and call into the view: stop them first.
     view_->detach();
+    view_->measure().setDialogs(nullptr);
 }
 
 void DocumentWindow::start()
@@ -94,6 +98,10 @@ bool DocumentWindow::handles(int id)
     case TriggerSetup:
     case BusSetup:
     case SignalNameSetup:
+    case NewMark:
+    case NewMeasurement:
+    case DeleteMark:
+    case MarkProperty:
         return true;
     default:
         return CNXView::handlesCommand(id);
@@ -154,6 +162,30 @@ void DocumentWindow::command(int id)
     case SignalNameSetup:
         if (runSignalNameSetup(this))
             sink_.post(kMsgRepaintNames, 0, 0);
+        return;
+    case NewMark:
+        if (view_->measure().NewMark()) {
+            emit view_->marksChanged();
+            view_->viewport()->update();
+        }
+        return;
+    case DeleteMark:
+        // The mark menu acts on the mark last hit in the view.
+        if (view_->measure().DeleteMark(view_->hitMark())) {
+            emit view_->marksChanged();
+            emit view_->measurementTick(); // its measurements went with it
+            view_->viewport()->update();
+        }
+        return;
+    case MarkProperty:
+        if (view_->measure().EditMark(view_->hitMark())) {
+            emit view_->marksChanged();
+            view_->viewport()->update();
+        }
+        return;
+    case NewMeasurement:
+        if (view_->measure().NewMeasurement())
+            emit view_->measurementTick(); // the new line now, not at the next tick
         return;
     default:
         view_->OnCommand(id);

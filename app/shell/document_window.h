@@ -12,6 +12,9 @@
 #include <memory>
 
 class CMainFrame;
+namespace nx::dialogs {
+class QtMeasureDialogs;
+}
 class CNXDoc;
 class CNXView;
 class QPrinter;
@@ -92,6 +95,7 @@ private:
     std::unique_ptr<QPrinter> printer_;
     std::unique_ptr<BackgroundExport> export_;
     QTimer* bitmapTimer_ = nullptr;
+    std::unique_ptr<nx::dialogs::QtMeasureDialogs> measureDialogs_;
 };
 
 } // namespace nx::shell

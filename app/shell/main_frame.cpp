@@ -11,7 +11,9 @@
 #include "win_message.h"
 
 #include <nx/language/LanguageManager.h>
+#include <nx/measure/COutputWnd.h>
 #include <nx/namepane/CFileView.h>
+#include <nx/view/CNXView.h>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -110,7 +112,7 @@ void CMainFrame::buildPanes()
 
     output_ = new QDockWidget(QString(), this);
     output_->setObjectName(QStringLiteral("pane149"));
-    output_->setWidget(new QWidget(output_));
+    output_->setWidget(new COutputWnd(output_));
     addDockWidget(Qt::BottomDockWidgetArea, output_);
 
     properties_ = new QDockWidget(QStringLiteral("Control"), this);
@@ -180,6 +182,8 @@ void CMainFrame::buildMenus()
         a->setChecked(true);
         a->setEnabled(true);
     }
+    if (QAction* a = action(ScrollMark1))
+        scrollToMark_ = qobject_cast<QMenu*>(a->parent());
 }
 
 void CMainFrame::buildToolbar()
@@ -395,6 +399,15 @@ DocumentWindow* CMainFrame::newDocument()
         buildLanguageMenu();
         applyLanguage(language_->currentLanguage());
     }
+    CNXView* view = w->view();
+    COutputWnd* output = outputWnd();
+    connect(view, &CNXView::measurementTick, output, [output, view] { output->refresh(view->measure()); });
+    connect(view, &CNXView::marksChanged, this, [this, view] {
+        if (activeDocument() != nullptr && activeDocument()->view() == view)
+            rebuildScrollToMarkMenu();
+    });
+    output->registerMeasure(&view->measure(), view);
+    rebuildScrollToMarkMenu();
     return w;
 }
 
@@ -412,6 +425,8 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
         control_->registerView(doc);
         if (auto* pane = qobject_cast<CFileView*>(fileView_->widget()))
             pane->setPaneView(doc->view());
+        outputWnd()->registerMeasure(&doc->view()->measure(), doc->view());
+        rebuildScrollToMarkMenu();
     }
     refreshChecks();
 }

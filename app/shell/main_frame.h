@@ -21,6 +21,7 @@ class QProgressBar;
 class QTimer;
 class QToolBar;
 class CDlgCtrl;
+class COutputWnd;
 
 namespace nx::language {
 class LanguageManager;
@@ -47,6 +48,12 @@ public:
     QDockWidget* namePane() const { return fileView_; }
     QDockWidget* measurePane() const { return output_; }
     QDockWidget* controlPane() const { return properties_; }
+    COutputWnd* outputWnd() const;
+    QMenu* scrollToMarkMenu() const { return scrollToMark_; }
+
+    // "Scroll to Mark": one item per mark of the active view, named after the
+    // mark, ids 10001 + index.
+    void rebuildScrollToMarkMenu();
 
     // Status bar panes, for the tests.
     QString connectionText() const;
@@ -96,6 +103,7 @@ private:
     QDockWidget* properties_ = nullptr;
     CDlgCtrl* control_ = nullptr;
     QToolBar* toolbar_ = nullptr;
+    QMenu* scrollToMark_ = nullptr;
     std::map<int, QAction*> actions_;
 
     QLabel* iconPane_ = nullptr;

@@ -220,15 +220,37 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
                 return fail(arg + ": " + err);
             if (arg == "--bus")
                 o.buses.push_back(std::move(bus));
+        } else if (arg == "--in") {
+            if (auto e = needValue("a file name"))
+                return fail(*e);
+            if (value.empty())
+                return fail("--in needs a file name");
+            o.in = value;
+        } else if (arg == "--mark") {
+            if (auto e = needValue("NAME=SAMPLE"))
+                return fail(*e);
+            MarkSpec spec;
+            std::string err;
+            if (!parseMarkSpec(value, spec, &err))
+                return fail(err);
+            o.marks.push_back(spec);
+        } else if (arg == "--measurement") {
+            if (auto e = needValue("TYPE:FROM:TO[:CH]"))
+                return fail(*e);
+            MeasurementSpec spec;
+            std::string err;
+            if (!parseMeasurementSpec(value, spec, &err))
+                return fail(err);
+            o.measurements.push_back(spec);
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + args[i] + "' (see --help)");
         } else {
             static const std::map<std::string, Command> commands = {
                 {"scan", Command::Scan}, {"frame", Command::Frame},
-                {"capture", Command::Capture}, {"render", Command::Render}};
+                {"capture", Command::Capture}, {"render", Command::Render}, {"measure", Command::Measure}};
             const auto it = commands.find(arg);
             if (it == commands.end())
-                return fail("unknown command '" + arg + "' (scan, frame, capture, render)");
+                return fail("unknown command '" + arg + "' (scan, frame, capture, render, measure)");
             if (o.command != Command::None)
                 return fail("only one command at a time, got a second one: '" + arg + "'");
             o.command = it->second;
@@ -238,13 +260,23 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     if (o.help)
         return r;
     if (o.command == Command::None)
-        return fail("no command given (scan, frame, capture, render; see --help)");
+        return fail("no command given (scan, frame, capture, render, measure; see --help)");
     const bool takesSettings = o.command != Command::Scan;
     const auto& s = o.settings;
     if (!takesSettings && (s.rate || s.depth || s.thresholdA || s.thresholdB || s.preTrigger || s.trigger))
         return fail("scan takes no capture settings");
-    if ((o.command == Command::Scan || o.command == Command::Frame) && !o.out.empty())
+    if ((o.command == Command::Scan || o.command == Command::Frame || o.command == Command::Measure) &&
+        !o.out.empty())
         return fail("--out is for capture and render");
+    if (o.command != Command::Measure && (!o.in.empty() || !o.marks.empty() || !o.measurements.empty()))
+        return fail("--in, --mark and --measurement are for measure");
+    if (!o.in.empty() && (s.rate || s.depth || s.thresholdA || s.thresholdB || s.preTrigger || s.trigger || o.timeout))
+        return fail("measure --in reads its capture from the file: it takes no capture settings or --timeout");
+    if (o.command == Command::Measure) {
+        std::string err;
+        if (!checkMeasureSpecs(o.marks, o.measurements, &err))
+            return fail(err);
+    }
     if ((o.command == Command::Capture || o.command == Command::Render) && o.out.empty())
         return fail("--out FILE is required");
     if (o.command == Command::Capture) {
@@ -258,13 +290,15 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         const std::string ext = lower(o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : "");
         if (ext != ".png" && ext != ".bmp" && ext != ".pdf")
             return fail("--out must end in .png, .bmp or .pdf");
-    } else if (o.width || o.height || o.zoom || o.centre) {
-        return fail("--width, --height, --zoom and --centre are for render");
+    } else if (o.width || o.height || o.zoom) {
+        return fail("--width, --height and --zoom are for render");
+    } else if (o.centre && o.command != Command::Measure) {
+        return fail("--centre is for render and measure");
     }
     if ((!o.buses.empty() || !o.names.empty()) && o.command != Command::Capture && o.command != Command::Render)
         return fail("--bus and --name are for capture and render");
-    if (o.timeout && o.command != Command::Capture && o.command != Command::Render)
-        return fail("--timeout is for capture and render");
+    if (o.timeout && o.command != Command::Capture && o.command != Command::Render && o.command != Command::Measure)
+        return fail("--timeout is for capture, render and measure");
     return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Command line of nxcli: a command, the instrument choice and the capture
 // settings, checked for sense before anything is queued.
+#include "measure_spec.h"
 #include "setup_options.h"
 
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace nx::cli {
 // Exit status of the process.
 enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4 };
 
-enum class Command { None, Scan, Frame, Capture, Render };
+enum class Command { None, Scan, Frame, Capture, Render, Measure };
 
 enum class TriggerKind { Rise, Fall, Edge, Data, Delay, DataEdge, Immediate, Advance };
 
@@ -74,6 +75,9 @@ struct Options {
     std::optional<std::uint32_t> centre;
     std::vector<BusOption> buses;  // --bus, in order; replaces the default bus
     std::vector<NameOption> names; // --name
+    std::string in;                        // data export file read back (measure)
+    std::vector<MarkSpec> marks;           // measure
+    std::vector<MeasurementSpec> measurements; // measure
 };
 
 struct ParseResult {

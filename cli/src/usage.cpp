@@ -20,6 +20,10 @@ Commands:
              .png; .bmp (a Windows bitmap, 32 bits per pixel); or .pdf (the
              printed page: caption, date, name column and waveforms, A4
              landscape).
+  measure    Print the measurement pane's lines, one per measurement, for one
+             capture taken with the settings, or for the capture read back
+             from a data export file with --in FILE (.csv or .txt as capture
+             and the application write it).
 
 Instrument:
   --demo[=N]          Use N simulated instruments (default 1) at device indexes
@@ -30,7 +34,7 @@ Instrument:
                       clock, so captures complete at once (for tests). The
                       environment variable NXCLI_VIRTUAL_CLOCK=1 does the same.
 
-Settings (frame, capture, render):
+Settings (frame, capture, render, measure):
   --rate LABEL|INDEX  Sample rate, e.g. 2MS/s, 400MS/s, "CLKA Rise" or 0..38.
   --depth LABEL|INDEX Sample depth: 2K, 10K, 20K, 100K, 200K, 1M, 2M, 10M, 20M,
                       64M, or 0..9.
@@ -69,6 +73,21 @@ Buses and names (capture, render):
   --name CH=TEXT      Name of a channel, e.g. --name A0=SCL. Repeatable.
                       Names hold at most 63 UTF-16 code units.
 
+Measure:
+  --in FILE           Read the capture from FILE instead of the instrument.
+                      Its rate label and trigger sample come from line 2; each
+                      sample word is rebuilt from the member columns, matched
+                      to channels by their names (A0..B15).
+  --mark NAME=SAMPLE  A mark at SAMPLE (repeat for more marks, in order). Without
+                      --mark: M1 at 904 and M2 at 1144.
+  --measurement TYPE:FROM:TO[:CH]
+                      TYPE is interval, rate, transitions or cycles; FROM and TO
+                      are mark names or T (the centre sample); CH, a channel
+                      label, is needed by transitions and cycles. Repeat for
+                      more. Without it: interval M1 to M2 and cycles of A0.
+  --centre SAMPLE     The centre sample, T (default 1024, or the last sample of
+                      a shorter capture, as in a new window).
+
 Output (capture, render):
   --out FILE          File to write.
   --timeout S         Give up when no capture arrived within S seconds
@@ -79,7 +98,7 @@ Output (capture, render):
 
 Exit status: 0 on success, 1 on a bad command line, 2 when no instrument is
 found, 3 when the capture does not arrive in time, 4 when a file cannot be
-written.
+written or (measure --in) cannot be read or is damaged.
 )";
 }
 

@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -286,4 +287,90 @@ TEST_F(CliTest, HelpAndScan)
     ASSERT_EQ(scan.status, 0) << scan.err;
     EXPECT_EQ(splitLines(scan.out, "\n").size(), 3u);
     EXPECT_EQ(scan.out.rfind("0 d7316-0", 0), 0u);
+}
+
+namespace {
+
+// The transitions of one CSV column between samples a and b by the plain rule.
+int transitionsInColumn(const std::vector<std::string>& lines, std::size_t column, int a, int b)
+{
+    std::vector<int> level;
+    for (std::size_t i = 3; i < lines.size(); ++i)
+        level.push_back(std::stoi(splitFields(lines[i])[column]));
+    auto at = [&](int i) { return i >= 0 && i < static_cast<int>(level.size()) ? level[i] : 0; };
+    int t = 0;
+    for (int i = std::min(a, b); i < std::max(a, b) - 1; ++i)
+        t += at(i) != at(i + 1);
+    return a > b ? -t : t;
+}
+
+} // namespace
+
+TEST_F(CliTest, MeasureWithTheInitialMarksOnTheInstrument)
+{
+    const CliRun r = run({"--demo", "measure"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = splitLines(r.out, "\n");
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0], "  Interval  M1 - M2 = 120.00us");
+    EXPECT_EQ(lines[1].rfind("  Cycles  A0  M1 - M2 = ", 0), 0u) << lines[1];
+}
+
+TEST_F(CliTest, MeasureInReadsBackACapturedFile)
+{
+    const std::string csv = file("cap.csv");
+    ASSERT_EQ(run({"--demo", "capture", "--rate", "1MS/s", "--out", csv}).status, 0);
+    const auto rows = splitLines(readFile(csv), "\r\n");
+    ASSERT_EQ(rows.size(), 3u + 2048u);
+    const auto titles = splitFields(rows[2]);
+    const auto a3 = static_cast<std::size_t>(std::find(titles.begin(), titles.end(), "A3") - titles.begin());
+    ASSERT_LT(a3, titles.size());
+    const int spi = transitionsInColumn(rows, a3, 100, 1900);
+    ASSERT_GT(spi, 0); // SPI clock activity: the test means something
+
+    const CliRun r = run({"measure", "--in", csv, "--mark", "a=100", "--mark", "b=1900", "--mark", "far=5000",
+                          "--measurement", "transitions:a:b:A3", "--measurement", "cycles:b:a:A3",
+                          "--measurement", "interval:T:b", "--measurement", "rate:a:b",
+                          "--measurement", "interval:a:far", "--centre", "1000"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto lines = splitLines(r.out, "\n");
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    EXPECT_EQ(lines[0], "  Transitions  A3  a - b = " + std::to_string(spi));
+    EXPECT_EQ(lines[1], "  Cycles  A3  b - a = " + std::to_string(-spi / 2));
+    EXPECT_EQ(lines[2], "  Interval  T - b = 900.00us");
+    EXPECT_EQ(lines[3], "  Rate  a - b = 555Hz");
+    EXPECT_EQ(lines[4], "  Interval  a - far = 4.90ms");
+}
+
+TEST_F(CliTest, MeasureInRefusesDamagedFiles)
+{
+    const std::string path = file("bad.csv");
+    struct Case {
+        std::string text;
+        const char* error;
+    } cases[] = {
+        {"Sample Rate,Trigger Sample\r\n9MS/s,0\r\n", "line 2: unknown rate label '9MS/s'"},
+        {"Sample Rate,Trigger Sample\r\n2MS/s,0\r\nSample Number,Bus,A0\r\n0,0x0,0\r\n1,0x1\r\n",
+         "line 5: 2 fields, expected 3"},
+        {"garbage\x01\xff", "line 1: expected 'Sample Rate,Trigger Sample', found 'garbage\\x01\\xFF'"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path, std::ios::binary) << c.text;
+        const CliRun r = run({"measure", "--in", path});
+        EXPECT_EQ(r.status, 4);
+        EXPECT_EQ(r.err, "nxcli: " + path + ": " + c.error + "\n");
+        EXPECT_TRUE(r.out.empty());
+    }
+    const CliRun missing = run({"measure", "--in", file("none.csv")});
+    EXPECT_EQ(missing.status, 4);
+    EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
+}
+
+TEST_F(CliTest, MeasureInOfAFileWithoutSamplesPrintsEmptyLines)
+{
+    const std::string path = file("empty.csv");
+    std::ofstream(path, std::ios::binary) << "Sample Rate,Trigger Sample\r\n2MS/s,0\r\nSample Number\r\n";
+    const CliRun r = run({"measure", "--in", path});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\n\n");
 }

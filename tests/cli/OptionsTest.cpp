@@ -127,3 +127,37 @@ TEST(CliOptions, CommandLineChecks)
         EXPECT_EQ(r.error.empty(), c.ok) << (c.args.empty() ? "(none)" : c.args[0]) << ": " << r.error;
     }
 }
+
+TEST(CliOptions, MeasureCommandLines)
+{
+    struct Case { std::vector<std::string> args; const char* error; }; // "" when good
+    const Case cases[] = {
+        {{"--demo", "measure"}, ""},
+        {{"measure", "--in", "a.csv", "--centre", "10"}, ""},
+        {{"measure", "--rate", "2MS/s", "--mark", "a b=5", "--mark", "c=6",
+          "--measurement", "cycles:a b:c:b15", "--measurement", "INTERVAL:T:c"}, ""},
+        {{"measure", "--in", "a.csv", "--rate", "2MS/s"}, "measure --in reads its capture from the file"},
+        {{"measure", "--in", "a.csv", "--out", "b.csv"}, "--out is for capture and render"},
+        {{"capture", "--out", "a.csv", "--in", "b.csv"}, "--in, --mark and --measurement are for measure"},
+        {{"frame", "--centre", "3"}, "--centre is for render and measure"},
+        {{"measure", "--mark", "=5"}, "--mark needs a name before '='"},
+        {{"measure", "--mark", "a"}, "--mark needs NAME=SAMPLE"},
+        {{"measure", "--mark", "a=-1"}, "--mark a: '-1' is not a sample number"},
+        {{"measure", "--mark", "a=2147483648"}, "--mark a: sample 2147483648 is out of range"},
+        {{"measure", "--mark", "T=5"}, "--mark: 'T' is the centre point"},
+        {{"measure", "--mark", "a:b=5"}, "--mark: a mark name cannot hold"},
+        {{"measure", "--mark", "a=1", "--mark", "a=2"}, "--mark: two marks are named 'a'"},
+        {{"measure", "--measurement", "interval:M1"}, "--measurement needs TYPE:FROM:TO[:CH]"},
+        {{"measure", "--measurement", "period:M1:M2"}, "--measurement: unknown type 'period'"},
+        {{"measure", "--measurement", "cycles:M1:M2"}, "--measurement 'cycles:M1:M2': cycles needs a channel"},
+        {{"measure", "--measurement", "rate:M1:M2:A0"}, "--measurement 'rate:M1:M2:A0': rate takes no channel"},
+        {{"measure", "--measurement", "transitions:M1:M2:C3"}, "--measurement 'transitions:M1:M2:C3': 'C3' is not"},
+        {{"measure", "--measurement", "interval:M1:M3"}, "--measurement: no mark is named 'M3'"},
+        {{"measure", "--mark", "x=1", "--measurement", "interval:M1:x"}, "--measurement: no mark is named 'M1'"},
+    };
+    for (const auto& c : cases) {
+        const auto r = parseCommandLine(c.args);
+        EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.args[1] << ": got '" << r.error << "'";
+        EXPECT_EQ(r.error.empty(), c.error[0] == '\0') << r.error;
+    }
+}

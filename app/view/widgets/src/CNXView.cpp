@@ -61,6 +61,7 @@ void CNXView::attach(CNXDoc& doc, nx::MessageSink* shellSink)
     sink_ = std::make_unique<Sink>(this, shellSink);
     doc.setMessageSink(sink_.get());
     doc.setDisplayPreparer(&preparer_);
+    measure_.setDocument(&doc);
 }
 
 void CNXView::detach()
@@ -71,6 +72,7 @@ void CNXView::detach()
     document_->stopThreads();
     document_->setDisplayPreparer(nullptr);
     document_->setMessageSink(nullptr);
+    measure_.setDocument(nullptr);
     document_ = nullptr;
     if (timerId_ != 0) {
         killTimer(timerId_);

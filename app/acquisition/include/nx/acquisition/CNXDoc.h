@@ -35,6 +35,7 @@
 #include <mutex>
 #include <stop_token>
 #include <thread>
+#include <utility>
 
 class CNXDoc;
 
@@ -85,6 +86,9 @@ public:
     // ---- queues (any thread)
     void queueDeviceCommand(const EngineCommand& command);
     void queueDisplayCommand(const EngineCommand& command);
+    // Hands a capture over as a fetch does (one read back from a file, say);
+    // the next display pass shows it. An invalid record is never taken.
+    void offerCapture(CaptureRecord capture) { slot_.handOver(std::move(capture)); }
     // Bus Setup OK: stores `list` as pendingBuses and queues Apply Bus List
     // (19), under the display queue's lock.
     void queueBusList(const CNXSignal& list);

@@ -112,6 +112,9 @@ public:
 signals:
     // Timer 1, every 500 ms: the measurement values are to be refreshed.
     void measurementTick();
+    // Emit after "New Mark", "Delete Mark" or "Mark Property" (a name may
+    // have changed): the host rebuilds its "Scroll to Mark" list.
+    void marksChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,142 @@
+// Reading a data export file back: round trips through the writer, and
+// damaged files, each refused with its line number.
+#include "nx/files/DataExport.h"
+#include "nx/files/DataImport.h"
+#include "nx/model/CNXSignal.h"
+#include "nx/model/Channels.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+using namespace nx::files;
+
+namespace {
+
+class ImportTest : public ::testing::Test {
+protected:
+    ImportTest()
+    {
+        char tmpl[] = "/tmp/nximportXXXXXX";
+        dir_ = ::mkdtemp(tmpl);
+        for (int c = 0; c < 32; ++c)
+            names_[c] = channelLabel(c);
+    }
+    ~ImportTest() override { std::filesystem::remove_all(dir_); }
+
+    std::filesystem::path write(const std::string& text)
+    {
+        const auto p = dir_ / "data.csv";
+        std::ofstream(p, std::ios::binary) << text;
+        return p;
+    }
+    DataImport read(const std::string& text) { return readDataExport(write(text), names_); }
+
+    std::filesystem::path dir_;
+    std::array<std::u16string, 32> names_;
+};
+
+const char* const kHead = "Sample Rate,Trigger Sample\r\n2MS/s,1\r\nSample Number,Bus1,A0,B0\r\n";
+
+} // namespace
+
+TEST_F(ImportTest, RoundTripOfEveryChannelThroughTheWriter)
+{
+    std::mt19937 rng(12);
+    std::vector<std::uint32_t> words(3000);
+    for (auto& w : words)
+        w = rng();
+    CNXSignal buses;
+    AddDefaultBus(buses);                  // all 32 channels
+    buses.AddBus(0x5u, 0, 1, 2);           // A0 and A1 once more
+    DataExportInput in;
+    in.rateLabel = "CLKB Fall";
+    in.triggerSample = 1500;
+    in.buses = &buses;
+    in.names = &names_;
+    in.samples = words;
+    const auto path = dir_ / "round.txt";
+    ASSERT_TRUE(writeDataExportFile(path, in));
+
+    const DataImport got = readDataExport(path, names_);
+    ASSERT_TRUE(got.ok) << got.error;
+    EXPECT_EQ(got.capture.valid, 1);
+    EXPECT_EQ(got.capture.rateIndex, 36);
+    EXPECT_EQ(got.capture.triggerSample, 1500u);
+    ASSERT_EQ(got.capture.sampleCount, words.size());
+    for (std::size_t i = 0; i < words.size(); ++i)
+        ASSERT_EQ(got.capture.word(static_cast<std::uint32_t>(i)), words[i]) << i;
+}
+
+TEST_F(ImportTest, ChannelsWithoutAColumnReadZeroAndLfEndsAreTaken)
+{
+    const DataImport got = read("Sample Rate,Trigger Sample\n2MS/s,1\nSample Number,Bus1,A0,B0\n0,0x2,0,1\n1,0x1,1,0");
+    ASSERT_TRUE(got.ok) << got.error;
+    ASSERT_EQ(got.capture.sampleCount, 2u);
+    EXPECT_EQ(got.capture.word(0), 0x2u);
+    EXPECT_EQ(got.capture.word(1), 0x1u);
+    EXPECT_EQ(got.capture.rateIndex, 17);
+}
+
+TEST_F(ImportTest, RenamedChannelsAreFoundByTheirNames)
+{
+    names_[3] = u"CLK\u00e9"; // B1, written as one 8-bit byte
+    const DataImport got = read("Sample Rate,Trigger Sample\r\n1KS/s,0\r\nSample Number,x,CLK\xe9\r\n0,0x1,1\r\n");
+    ASSERT_TRUE(got.ok) << got.error;
+    EXPECT_EQ(got.capture.word(0), 1u << 3);
+}
+
+TEST_F(ImportTest, OnlyTheHeaderGivesNoSamples)
+{
+    const DataImport got = read(kHead);
+    ASSERT_TRUE(got.ok) << got.error;
+    EXPECT_EQ(got.capture.valid, 0);
+    EXPECT_EQ(got.capture.sampleCount, 0u);
+}
+
+TEST_F(ImportTest, DamagedFilesNameTheirLine)
+{
+    const std::string head = kHead;
+    struct Case {
+        std::string text;
+        const char* error; // the start of the message
+    } cases[] = {
+        {"", "line 1: the file is empty"},
+        {"Sample Rate\r\n", "line 1: expected 'Sample Rate,Trigger Sample'"},
+        {"Sample Rate,Trigger Sample\r\n3MS/s,1\r\n", "line 2: unknown rate label '3MS/s'"},
+        {"Sample Rate,Trigger Sample\r\n2MS/s\r\n", "line 2: expected '<rate label>,<trigger sample>'"},
+        {"Sample Rate,Trigger Sample\r\n2MS/s,-4\r\n", "line 2: the trigger sample '-4'"},
+        {"Sample Rate,Trigger Sample\r\n2MS/s,1\r\n", "line 3: the file ends before the column titles"},
+        {"Sample Rate,Trigger Sample\r\n2MS/s,1\r\nNumber,A0\r\n", "line 3: expected the column titles"},
+        {head + "0,0x2,0,1\r\n1,0x1,1\r\n", "line 5: 3 fields, expected 4"},
+        {head + "0,0x2,0,1\r\n1,0x1,1,0,7\r\n", "line 5: 5 fields, expected 4"},
+        {head + "0,0x2,0,1\r\n2,0x1,1,0\r\n", "line 5: sample number '2', expected 1"},
+        {head + "x,0x2,0,1\r\n", "line 4: sample number 'x', expected 0"},
+        {head + "0,0x2,0,2\r\n", "line 4: column 4 'B0' should hold 0 or 1, found '2'"},
+        {head + "0,0x2,0,1\r\n1,12,1,0\r\n", "line 5: column 2 'Bus1' should hold a value like 0x1F"},
+        {head + "0,0x2,0,1\r\n\r\n", "line 5: 1 fields, expected 4"},
+        {"Sample Rate,Trigger Sample\r\n2MS/s,1\r\nSample Number,Bus1,A0,Q9\r\n0,0x2,0,1\r\n",
+         "line 4: column 4 'Q9' names no channel"},
+        {"Sample Rate,Trigger Sample\r\n2MS/s,1\r\nSample Number,Bus1,A0,A0\r\n0,0x2,0,1\r\n",
+         "line 4: two columns of channel 'A0' disagree"},
+        {"Sample Rate,Trigger Sample\r\n2MS/s,1\r\nSample Number,A0\r\n0,1\r\n",
+         "line 4: the first column after 'Sample Number' must be a record's value"},
+        {head + std::string(2u << 20, '0') + "\r\n", "line 4: longer than 1 MiB"},
+    };
+    for (const Case& c : cases) {
+        const DataImport got = read(c.text);
+        EXPECT_FALSE(got.ok) << c.error;
+        EXPECT_EQ(got.error.rfind(c.error, 0), 0u) << "got: " << got.error << "\nwanted: " << c.error;
+        EXPECT_EQ(got.capture.valid, 0);
+    }
+}
+
+TEST_F(ImportTest, AMissingFileOrADirectoryIsAnErrorNotACrash)
+{
+    EXPECT_FALSE(readDataExport(dir_ / "none.csv", names_).ok);
+    const DataImport d = readDataExport(dir_, names_);
+    EXPECT_FALSE(d.ok);
+    EXPECT_NE(d.error.find("directory"), std::string::npos);
+}
