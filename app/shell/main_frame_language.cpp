@@ -30,7 +30,9 @@ using namespace nx::shell;
 
 namespace {
 // Language commands work up to this id; check marks are kept up to kLastChecked.
-constexpr int kLastLanguageCommand = 11001;
+// Ids from 10001 on belong to the marks ("Scroll to" and "Placed"), so the
+// language range stops below them.
+constexpr int kLastLanguageCommand = 10000;
 constexpr int kLastChecked = 9101;
 } // namespace
 

@@ -22,6 +22,8 @@ COutputWnd::COutputWnd(QWidget* parent) : QWidget(parent), tabs_(new QTabWidget(
     tabs_->addTab(list_, QStringLiteral("measurement"));
     tabs_->setTabPosition(QTabWidget::South);
     tabs_->setDocumentMode(true);
+    // The pane starts 100 pixels high but may be made smaller than that.
+    list_->setMinimumHeight(16);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(tabs_);
