@@ -4,6 +4,7 @@
 #include "control_window.h"
 #include "main_frame.h"
 #include "win_message.h"
+#include "workspace_commands.h"
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/files/DataExport.h>
@@ -44,6 +45,7 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
 {
     setWindowTitle(QStringLiteral("Logic Analyzer"));
     setWidget(view_);
+    workspace_ = std::make_unique<DocumentWorkspace>(*doc_, *view_, sink_);
     setAttribute(Qt::WA_DeleteOnClose, false);
 }
 
@@ -51,11 +53,15 @@ DocumentWindow::~DocumentWindow()
 {
     // The worker threads post to the panes and call into the view: stop them first.
     view_->detach();
+    // The whole set-up is kept for the next start.
+    if (started_)
+        workspace_->saveDefault(nullptr, windowTitle());
 }
 
 void DocumentWindow::start()
 {
-    view_->OnInitialUpdate(*doc_, deviceIndex_, &sink_);
+    started_ = true;
+    view_->OnInitialUpdate(*doc_, deviceIndex_, &sink_, [this](CNXView&) { return workspace_->loadDefault(); });
     view_->setFocus();
 }
 
@@ -77,6 +83,9 @@ bool DocumentWindow::handles(int id)
     case BackgroundColor:
     case ExportCsv:
     case ExportTxt:
+    case SaveWorkspace:
+    case LoadWorkspace:
+    case DefaultSetup:
         return true;
     default:
         return false;
@@ -110,6 +119,15 @@ void DocumentWindow::command(int id)
     case ExportCsv:
     case ExportTxt:
         exportData(id == ExportCsv);
+        return;
+    case SaveWorkspace:
+        workspace_->saveAs(this, windowTitle());
+        return;
+    case LoadWorkspace:
+        workspace_->load(this, windowTitle());
+        return;
+    case DefaultSetup:
+        workspace_->defaultSetup();
         return;
     default:
         view_->OnCommand(id);

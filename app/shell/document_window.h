@@ -16,6 +16,8 @@ class CNXView;
 
 namespace nx::shell {
 
+class DocumentWorkspace;
+
 class DocumentWindow : public QMdiSubWindow, public ControlTarget {
     Q_OBJECT
 public:
@@ -33,6 +35,7 @@ public:
 
     CNXDoc& document() { return *doc_; }
     CNXView* view() const { return view_; }
+    DocumentWorkspace& workspace() { return *workspace_; }
     std::uint32_t wordsReceived() const;
     std::uint32_t depth() const;
 
@@ -59,6 +62,8 @@ private:
     std::unique_ptr<CNXDoc> doc_;
     Sink sink_;
     CNXView* view_;
+    std::unique_ptr<DocumentWorkspace> workspace_;
+    bool started_ = false;
 };
 
 } // namespace nx::shell

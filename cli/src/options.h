@@ -11,7 +11,7 @@ namespace nx::cli {
 // Exit status of the process.
 enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4 };
 
-enum class Command { None, Scan, Frame, Capture, Render };
+enum class Command { None, Scan, Frame, Capture, Render, Workspace };
 
 enum class TriggerKind { Rise, Fall, Edge, Data, Delay, DataEdge, Immediate };
 
@@ -47,6 +47,10 @@ struct Options {
     int height = 0;
     std::optional<double> zoom;
     std::optional<std::uint32_t> centre;
+    // --workspace FILE: start from that file's set-up (before the settings above).
+    std::optional<std::string> workspace;
+    // Words after the command (workspace show FILE, workspace resave IN OUT).
+    std::vector<std::string> arguments;
 };
 
 struct ParseResult {

@@ -1,7 +1,6 @@
 #include "commands.h"
 #include "session.h"
 
-#include <nx/measure/CMeasure.h>
 #include <nx/surface.h>
 #include <nx/view/document_source.h>
 #include <nx/view/frame.h>
@@ -45,18 +44,20 @@ int runRender(const Options& options, int argc, char** argv)
         return report(failure.code, failure.message);
 
     // The view's zoom and scroll commands: zoom centres the capture, then the
-    // chosen centre moves it.
+    // chosen centre moves it. A workspace brings its own zoom and centre.
     CNXDoc& doc = session.doc();
-    doc.queueDisplayCommand(EngineCommand::withValue(nx::op::SetZoom, options.zoom.value_or(1.0)));
+    if (options.zoom || !options.workspace)
+        doc.queueDisplayCommand(EngineCommand::withValue(nx::op::SetZoom, options.zoom.value_or(1.0)));
     if (options.centre)
         doc.queueDisplayCommand(EngineCommand::withPosition(nx::op::SetCentre, *options.centre));
     doc.runDisplayPass();
 
     nx::view::DocumentFrameSource source(doc, &preparer);
-    CMeasure measure;
     nx::view::FrameInput input;
     input.source = &source;
-    input.marks = &measure.marks();
+    input.firstVisibleRow = doc.firstVisibleRow;
+    input.options = session.viewOptions();
+    input.marks = &session.measure().marks();
     nx::Surface surface(options.width, options.height);
     nx::view::paintFrame(surface, nx::view::Rect{0, 0, options.width, options.height}, input);
 

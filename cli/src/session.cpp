@@ -6,6 +6,7 @@
 #include <nx/acquisition/SettingsTables.h>
 #include <nx/sim/simulated_backend.h>
 #include <nx/trigger/ApplyTrigger.h>
+#include <nx/workspace/Workspace.h>
 
 namespace nx::cli {
 namespace {
@@ -86,7 +87,23 @@ bool Session::applySettings(const CaptureSettings& s, Failure& failure)
 {
     CNXDoc& doc = *doc_;
     doc.initialiseSettings(device_);
-    doc.addDefaultBus();
+    if (options_.workspace) {
+        using nx::workspace::LoadResult;
+        const nx::workspace::WorkspaceOwners owners{&doc, &measure_, &viewOptions_, &side_};
+        switch (nx::workspace::LoadWorkspace(owners, *options_.workspace)) {
+        case LoadResult::Loaded:
+            break;
+        case LoadResult::NotWorkspaceName:
+            failure = {kBadInput, *options_.workspace + ": This is not a workspace file ! (the name must end in .wnx)"};
+            return false;
+        case LoadResult::Refused:
+            failure = {kBadInput, *options_.workspace +
+                                      ": cannot load the workspace (missing, unreadable, another version or damaged)"};
+            return false;
+        }
+    } else {
+        doc.addDefaultBus();
+    }
     doc.queueStartupSequence();
 
     // The same commands the control window queues.

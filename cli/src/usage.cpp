@@ -17,6 +17,10 @@ Commands:
              export file) or .vcd (Value Change Dump of the 32 channels).
   render     Take one capture and draw the waveform view (ruler, rows of the
              default bus, grid, trigger line, marks M1 and M2) into --out FILE.png.
+  workspace show FILE
+             Print every field of the workspace file FILE (.wnx) as JSON.
+  workspace resave IN OUT
+             Load the workspace file IN and save it as OUT.
 
 Instrument:
   --demo[=N]          Use N simulated instruments (default 1) at device indexes
@@ -28,6 +32,10 @@ Instrument:
                       environment variable NXCLI_VIRTUAL_CLOCK=1 does the same.
 
 Settings (frame, capture, render):
+  --workspace FILE    Start from the set-up of the workspace file FILE (.wnx):
+                      capture and trigger settings, buses, channel names, marks,
+                      view options, zoom and position. The settings below
+                      still apply on top of it.
   --rate LABEL|INDEX  Sample rate, e.g. 2MS/s, 400MS/s, "CLKA Rise" or 0..38.
   --depth LABEL|INDEX Sample depth: 2K, 10K, 20K, 100K, 200K, 1M, 2M, 10M, 20M,
                       64M, or 0..9.
