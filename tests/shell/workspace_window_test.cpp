@@ -258,3 +258,14 @@ TEST_F(WorkspaceWindowTest, AClosingSaveThatFailsSaysWhy)
     EXPECT_EQ(message, QStringLiteral("Cann't save file: Is a directory"));
     EXPECT_TRUE(QFileInfo(defaultFile()).isDir());
 }
+
+TEST_F(WorkspaceWindowTest, WithoutADataFolderTheWorkspaceIsKeptBesideTheProgram)
+{
+    // A file where the data folder should be: the folder cannot be made.
+    QFile blocker(path("not-a-folder"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    qputenv("XDG_DATA_HOME", path("not-a-folder").toLocal8Bit());
+    EXPECT_EQ(DocumentWorkspace::defaultWorkspacePath(), ProgramFolder() + QStringLiteral("/Default.wnx"));
+    EXPECT_EQ(DocumentWorkspace::factoryWorkspacePath(), ProgramFolder() + QStringLiteral("/Factory.wnx"));
+}
