@@ -64,6 +64,16 @@ protected:
     fs::path dir_;
 };
 
+MarkRecord mark(std::int32_t position, std::uint32_t color, std::u16string name, std::int32_t id)
+{
+    MarkRecord m;
+    m.position = position;
+    m.color = color;
+    m.name = std::move(name);
+    m.id = id;
+    return m;
+}
+
 // Gives every owner values that differ from a fresh document's.
 void changeEverything(Owned& o)
 {
@@ -109,8 +119,8 @@ void changeEverything(Owned& o)
 
     setSignalName(0, u"Clock");
     setSignalName(31, std::u16string(63, u'n'));
-    o.measure.marks() = {MarkRecord{10, 0x00FF0000, u"Start", 0}, MarkRecord{-4, 0x0000FF00, u"M7", 7},
-                         MarkRecord{999999, 0x000000FF, u"End", 3}};
+    o.measure.marks() = {mark(10, 0x00FF0000, u"Start", 0), mark(-4, 0x0000FF00, u"M7", 7),
+                         mark(999999, 0x000000FF, u"End", 3)};
     o.side.measurements = {{3, 0, 5, 7, 2}};
     o.side.i2c.name = u"Sensor bus";
     o.side.i2c.enabled = 1;

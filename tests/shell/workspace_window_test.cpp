@@ -148,7 +148,12 @@ TEST_F(WorkspaceWindowTest, FirstStartThenCloseAndStartAgainRestoresEverything)
         w->document().queueBusList(buses);
         ASSERT_TRUE(eventually([&] { return busCount(*w) == 2u; }));
         setSignalName(2, u"Data line");
-        w->view()->measure().marks().push_back(MarkRecord{3000, 0x00FF00FF, u"M3", 2});
+        MarkRecord m3;
+        m3.position = 3000;
+        m3.color = 0x00FF00FF;
+        m3.name = u"M3";
+        m3.id = 2;
+        w->view()->measure().marks().push_back(m3);
         w->workspace().side().measurements.push_back({1, 2, 4, 2, 2});
         f.controlWindow()->runButton()->click(); // stopped when closed
         ASSERT_TRUE(eventually([&] { return f.captureStateText() == QStringLiteral("Stop"); }));

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nx::workspace {
 namespace {
@@ -119,8 +120,14 @@ void applyWorkspace(const WorkspaceOwners& owners, const WorkspaceFile& f)
     if (owners.measure != nullptr) {
         std::vector<MarkRecord>& marks = owners.measure->marks();
         marks.clear();
-        for (const nx::files::WorkspaceMark& m : f.marks)
-            marks.push_back(MarkRecord{m.position, m.color, m.name, m.id});
+        for (const nx::files::WorkspaceMark& m : f.marks) {
+            MarkRecord mark;
+            mark.color = m.color;
+            mark.name = m.name;
+            mark.id = m.id;
+            mark.position = m.position;
+            marks.push_back(std::move(mark));
+        }
     }
     applySide(owners, f);
 }
