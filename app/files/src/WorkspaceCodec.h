@@ -103,22 +103,13 @@ public:
     template <typename T, std::size_t N>
     void get(std::array<T, N>& values)
     {
-        unsigned char raw[sizeof(T) * N];
-        if (!take(raw, sizeof raw))
-            return;
-        for (std::size_t i = 0; i < N; ++i)
-            values[i] = fromBytes<T>(raw + i * sizeof(T));
+        takeArray(values);
     }
 
     void text(std::u16string& s)
     {
         std::array<std::uint16_t, kTextFieldUnits> raw{};
-        if (remaining() < kTextFieldBytes) {
-            ended_ = true;
-            return;
-        }
-        get(raw);
-        if (ended_)
+        if (!takeArray(raw))
             return;
         std::array<char16_t, kTextFieldUnits> units{};
         for (std::size_t i = 0; i < units.size(); ++i)
@@ -150,6 +141,17 @@ private:
         for (std::size_t i = 0; i < sizeof(T); ++i)
             bits |= static_cast<U>(static_cast<U>(raw[i]) << (8 * i));
         return std::bit_cast<T>(bits);
+    }
+
+    template <typename T, std::size_t N>
+    bool takeArray(std::array<T, N>& values)
+    {
+        unsigned char raw[sizeof(T) * N];
+        if (!take(raw, sizeof raw))
+            return false;
+        for (std::size_t i = 0; i < N; ++i)
+            values[i] = fromBytes<T>(raw + i * sizeof(T));
+        return true;
     }
 
     bool take(unsigned char* out, std::size_t n)
