@@ -1,6 +1,7 @@
 #include "nx/acquisition/CNXDoc.h"
 
 #include <algorithm>
+#include <utility>
 
 DisplayDataAccess::DisplayDataAccess(CNXDoc& doc) : doc_(doc)
 {
@@ -45,6 +46,29 @@ void CNXDoc::addDefaultBus()
 {
     nx::LockHold hold(displayLock_);
     AddDefaultBus(displayedBuses_);
+}
+
+void CNXDoc::replaceDisplayState(CNXSignal buses, std::uint32_t centreSample, double zoomFactor, double zoom)
+{
+    CNXSignal previous; // let go of after the lock
+    {
+        nx::LockHold hold(displayLock_);
+        previous = std::exchange(displayedBuses_, std::move(buses));
+        centreSample_ = centreSample;
+        zoomFactor_ = zoomFactor;
+        zoom_ = zoom;
+        requestedZoom_ = zoom;
+        if (preparer_ != nullptr)
+            preparer_->recordsReplaced(displayedBuses_.size());
+        displayStateReplaced_ = 1;
+    }
+}
+
+void CNXDoc::restoreEngineState(std::int32_t singleCapture, std::int32_t deviceConnected)
+{
+    runState_ = 1;
+    singleCapture_ = singleCapture;
+    deviceConnected_ = deviceConnected;
 }
 
 void CNXDoc::queueStartupSequence()

@@ -7,6 +7,8 @@
 
 int CNXDoc::runDisplayPass()
 {
+    if (displayStateReplaced_.exchange(0) != 0)
+        prepareNeeded_ = 1;
     takeOver();
     for (EngineCommand c = displayQueue_.pop(); c.opcode != nx::op::None; c = displayQueue_.pop())
         applyDisplayCommand(c);
@@ -90,6 +92,7 @@ void CNXDoc::publish()
     }
 
     CaptureRecord previous; // let go of after the lock
+    bool superseded = false;
     {
         nx::LockHold hold(displayLock_);
         // A copy of the shown capture that a run start has cleared since is
@@ -99,16 +102,24 @@ void CNXDoc::publish()
             previous = std::exchange(shown_, std::move(working_));
             shownSampleCount_ = shown_.sampleCount;
         }
-        zoom_ = zoom;
-        if (busListChanged_ != 0) {
-            displayedBuses_ = stagedBuses_;
-            post(nx::kMsgRepaintNames, 0, 0);
+        // A workspace loaded during this pass replaced the records and the
+        // zoom: what was prepared for the old ones is not put in, and the
+        // next pass rebuilds.
+        superseded = displayStateReplaced_ != 0;
+        if (superseded) {
             busListChanged_ = 0;
+        } else {
+            zoom_ = zoom;
+            if (busListChanged_ != 0) {
+                displayedBuses_ = stagedBuses_;
+                post(nx::kMsgRepaintNames, 0, 0);
+                busListChanged_ = 0;
+            }
+            if (reduced)
+                preparer_->install(centreSample_, zoom);
         }
-        if (reduced)
-            preparer_->install(centreSample_, zoom);
     }
-    if (reduced)
+    if (reduced && !superseded)
         preparer_->releaseRetired();
     working_ = CaptureRecord{};
     workingFromShown_ = false;

@@ -6,6 +6,7 @@
 #include "control_window.h"
 #include "main_frame.h"
 #include "win_message.h"
+#include "workspace_commands.h"
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/dialogs/trigger/CDlgTrigSetup.h>
@@ -51,6 +52,7 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
 {
     setWindowTitle(QStringLiteral("Logic Analyzer"));
     setWidget(view_);
+    workspace_ = std::make_unique<DocumentWorkspace>(*doc_, *view_, sink_);
     setAttribute(Qt::WA_DeleteOnClose, false);
     measureDialogs_ = std::make_unique<nx::dialogs::QtMeasureDialogs>(this);
     view_->measure().setDialogs(measureDialogs_.get());
@@ -62,6 +64,9 @@ DocumentWindow::~DocumentWindow()
     export_.reset();
     // The worker threads post to the panes and call into the view: stop them first.
     view_->detach();
+    // The whole set-up is kept for the next start.
+    if (started_)
+        workspace_->saveDefault(nullptr, windowTitle());
     view_->measure().setDialogs(nullptr);
 }
 
@@ -69,7 +74,8 @@ void DocumentWindow::start()
 {
     // The view's context menus run their commands as the main menu does.
     view_->setCommandRouter([this](int id) { command(id); }, [this](int id) { return commandEnabled(id); });
-    view_->OnInitialUpdate(*doc_, deviceIndex_, &sink_);
+    started_ = true;
+    view_->OnInitialUpdate(*doc_, deviceIndex_, &sink_, [this](CNXView&) { return workspace_->loadDefault(); });
     view_->setFocus();
 }
 
@@ -102,6 +108,9 @@ bool DocumentWindow::handles(int id)
     case NewMeasurement:
     case DeleteMark:
     case MarkProperty:
+    case SaveWorkspace:
+    case LoadWorkspace:
+    case DefaultSetup:
         return true;
     default:
         return CNXView::handlesCommand(id);
@@ -186,6 +195,15 @@ void DocumentWindow::command(int id)
     case NewMeasurement:
         if (view_->measure().NewMeasurement())
             emit view_->measurementTick(); // the new line now, not at the next tick
+        return;
+    case SaveWorkspace:
+        workspace_->saveAs(this, windowTitle());
+        return;
+    case LoadWorkspace:
+        workspace_->load(this, windowTitle());
+        return;
+    case DefaultSetup:
+        workspace_->defaultSetup();
         return;
     default:
         view_->OnCommand(id);

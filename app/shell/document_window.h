@@ -23,6 +23,7 @@ class QTimer;
 namespace nx::shell {
 
 class BackgroundExport;
+class DocumentWorkspace;
 
 class DocumentWindow : public QMdiSubWindow, public ControlTarget {
     Q_OBJECT
@@ -44,6 +45,7 @@ public:
 
     CNXDoc& document() { return *doc_; }
     CNXView* view() const { return view_; }
+    DocumentWorkspace& workspace() { return *workspace_; }
     std::uint32_t wordsReceived() const;
     std::uint32_t depth() const;
 
@@ -96,6 +98,8 @@ private:
     std::unique_ptr<BackgroundExport> export_;
     QTimer* bitmapTimer_ = nullptr;
     std::unique_ptr<nx::dialogs::QtMeasureDialogs> measureDialogs_;
+    std::unique_ptr<DocumentWorkspace> workspace_;
+    bool started_ = false;
 };
 
 } // namespace nx::shell

@@ -3,6 +3,7 @@
 // on the same document, engine and trigger model as the application.
 #include "commands.h"
 #include "options.h"
+#include "workspace_command.h"
 
 #include <cstdio>
 #include <string>
@@ -27,6 +28,7 @@ int main(int argc, char** argv)
     case Command::Capture: return runCapture(o);
     case Command::Render: return runRender(o, argc, argv);
     case Command::Measure: return runMeasure(o);
+    case Command::Workspace: return runWorkspace(o);
     case Command::None: break;
     }
     return report(kBadInput, "no command given");

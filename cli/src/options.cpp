@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "trigger_spec.h"
+#include "workspace_command.h"
 
 #include <nx/acquisition/SettingsTables.h>
 
@@ -242,15 +243,24 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (!parseMeasurementSpec(value, spec, &err))
                 return fail(err);
             o.measurements.push_back(spec);
+        } else if (arg == "--workspace") {
+            if (auto e = needValue("a workspace file"))
+                return fail(*e);
+            if (value.empty())
+                return fail("--workspace needs a file name");
+            o.workspace = value;
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + args[i] + "' (see --help)");
+        } else if (o.command == Command::Workspace) {
+            o.arguments.push_back(arg);
         } else {
             static const std::map<std::string, Command> commands = {
                 {"scan", Command::Scan}, {"frame", Command::Frame},
-                {"capture", Command::Capture}, {"render", Command::Render}, {"measure", Command::Measure}};
+                {"capture", Command::Capture}, {"render", Command::Render}, {"measure", Command::Measure},
+                {"workspace", Command::Workspace}};
             const auto it = commands.find(arg);
             if (it == commands.end())
-                return fail("unknown command '" + arg + "' (scan, frame, capture, render, measure)");
+                return fail("unknown command '" + arg + "' (scan, frame, capture, render, measure, workspace)");
             if (o.command != Command::None)
                 return fail("only one command at a time, got a second one: '" + arg + "'");
             o.command = it->second;
@@ -260,7 +270,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     if (o.help)
         return r;
     if (o.command == Command::None)
-        return fail("no command given (scan, frame, capture, render, measure; see --help)");
+        return fail("no command given (scan, frame, capture, render, measure, workspace; see --help)");
+    if (o.command == Command::Workspace)
+        return checkWorkspaceCommand(r);
+    if (o.workspace && o.command == Command::Scan)
+        return fail("scan takes no --workspace");
     const bool takesSettings = o.command != Command::Scan;
     const auto& s = o.settings;
     if (!takesSettings && (s.rate || s.depth || s.thresholdA || s.thresholdB || s.preTrigger || s.trigger))

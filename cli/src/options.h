@@ -14,7 +14,7 @@ namespace nx::cli {
 // Exit status of the process.
 enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4 };
 
-enum class Command { None, Scan, Frame, Capture, Render, Measure };
+enum class Command { None, Scan, Frame, Capture, Render, Measure, Workspace };
 
 enum class TriggerKind { Rise, Fall, Edge, Data, Delay, DataEdge, Immediate, Advance };
 
@@ -78,6 +78,10 @@ struct Options {
     std::string in;                        // data export file read back (measure)
     std::vector<MarkSpec> marks;           // measure
     std::vector<MeasurementSpec> measurements; // measure
+    // --workspace FILE: start from that file's set-up (before the settings above).
+    std::optional<std::string> workspace;
+    // Words after the command (workspace show FILE, workspace resave IN OUT).
+    std::vector<std::string> arguments;
 };
 
 struct ParseResult {

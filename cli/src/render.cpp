@@ -2,7 +2,6 @@
 #include "session.h"
 
 #include <nx/files/BitmapExport.h>
-#include <nx/measure/CMeasure.h>
 #include <nx/namepane/name_rows.h>
 #include <nx/print/page.h>
 #include <nx/surface.h>
@@ -93,18 +92,20 @@ int runRender(const Options& options, int argc, char** argv)
         return report(failure.code, failure.message);
 
     // The view's zoom and scroll commands: zoom centres the capture, then the
-    // chosen centre moves it.
+    // chosen centre moves it. A workspace brings its own zoom and centre.
     CNXDoc& doc = session.doc();
-    doc.queueDisplayCommand(EngineCommand::withValue(nx::op::SetZoom, options.zoom.value_or(1.0)));
+    if (options.zoom || !options.workspace)
+        doc.queueDisplayCommand(EngineCommand::withValue(nx::op::SetZoom, options.zoom.value_or(1.0)));
     if (options.centre)
         doc.queueDisplayCommand(EngineCommand::withPosition(nx::op::SetCentre, *options.centre));
     doc.runDisplayPass();
 
     nx::view::DocumentFrameSource source(doc, &preparer);
-    CMeasure measure;
     nx::view::FrameInput input;
     input.source = &source;
-    input.marks = &measure.marks();
+    input.firstVisibleRow = doc.firstVisibleRow;
+    input.options = session.viewOptions();
+    input.marks = &session.measure().marks();
     if (endsWith(options.out, ".pdf"))
         return writePdf(options.out, doc, input, options.width, options.height);
 

@@ -8,6 +8,7 @@
 #include <nx/acquisition/SettingsTables.h>
 #include <nx/sim/simulated_backend.h>
 #include <nx/trigger/ApplyTrigger.h>
+#include <nx/workspace/Workspace.h>
 
 namespace nx::cli {
 namespace {
@@ -91,7 +92,25 @@ bool Session::applySettings(const CaptureSettings& s, Failure& failure)
 {
     CNXDoc& doc = *doc_;
     doc.initialiseSettings(device_);
-    if (std::string err; !applyBusesAndNames(doc, options_.buses, options_.names, &err)) {
+    if (options_.workspace) {
+        using nx::workspace::LoadResult;
+        const nx::workspace::WorkspaceOwners owners{&doc, &measure_, &viewOptions_, &side_};
+        switch (nx::workspace::LoadWorkspace(owners, *options_.workspace)) {
+        case LoadResult::Loaded:
+            break;
+        case LoadResult::NotWorkspaceName:
+            failure = {kBadInput, *options_.workspace + ": This is not a workspace file ! (the name must end in .wnx)"};
+            return false;
+        case LoadResult::Refused:
+            failure = {kBadInput, *options_.workspace +
+                                      ": cannot load the workspace (missing, unreadable, another version or damaged)"};
+            return false;
+        }
+    }
+    // --bus replaces the buses (of the workspace, or the default bus); --name
+    // renames on top of either.
+    if (std::string err;
+        !applyBusesAndNames(doc, options_.buses, options_.names, !options_.workspace, &err)) {
         failure = {kBadInput, err};
         return false;
     }

@@ -6,6 +6,9 @@
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/clock.h>
+#include <nx/measure/CMeasure.h>
+#include <nx/view/frame.h>
+#include <nx/workspace/WorkspaceSide.h>
 
 #include <chrono>
 #include <memory>
@@ -35,8 +38,9 @@ public:
     bool selectDevice(Failure& failure);
     std::uint16_t device() const { return device_; }
 
-    // Resets the settings, gives the document its default bus, queues the
-    // start-up sequence and then the commands of `settings`.
+    // Resets the settings, then loads the workspace file of --workspace or
+    // gives the document its default bus, queues the start-up sequence and
+    // then the commands of `settings`.
     bool applySettings(const CaptureSettings& settings, Failure& failure);
 
     // One device pass and one display pass.
@@ -51,6 +55,11 @@ public:
     std::vector<std::uint8_t> receivedImage() const;
 
     CNXDoc& doc() { return *doc_; }
+    // The parts of the set-up a view would hold: marks, view options, and
+    // the measurements and decoder settings of a workspace file.
+    CMeasure& measure() { return measure_; }
+    nx::view::ViewOptions& viewOptions() { return viewOptions_; }
+    nx::workspace::WorkspaceSide& workspaceSide() { return side_; }
     bool demo() const { return sim_ != nullptr; }
 
 private:
@@ -58,6 +67,9 @@ private:
     std::shared_ptr<nx::Clock> clock_;
     nx::sim::SimulatedBackend* sim_ = nullptr;
     std::unique_ptr<CNXDoc> doc_;
+    CMeasure measure_;
+    nx::view::ViewOptions viewOptions_;
+    nx::workspace::WorkspaceSide side_;
     std::uint16_t device_ = 0;
 };
 

@@ -146,7 +146,7 @@ bool addNameOption(std::vector<NameOption>& names, const std::string& text, std:
 }
 
 bool applyBusesAndNames(CNXDoc& doc, const std::vector<BusOption>& buses, const std::vector<NameOption>& names,
-                        std::string* error)
+                        bool defaultBusWhenNone, std::string* error)
 {
     for (const NameOption& n : names) {
         if (!nx::setup::applySignalName(n.channel, n.text)) {
@@ -155,7 +155,8 @@ bool applyBusesAndNames(CNXDoc& doc, const std::vector<BusOption>& buses, const 
         }
     }
     if (buses.empty()) {
-        doc.addDefaultBus();
+        if (defaultBusWhenNone)
+            doc.addDefaultBus();
         return true;
     }
     CNXSignal list;

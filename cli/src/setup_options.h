@@ -28,10 +28,11 @@ bool parseBusOption(const std::string& text, BusOption& bus, std::string* error)
 // code units). A channel named twice is refused.
 bool addNameOption(std::vector<NameOption>& names, const std::string& text, std::string* error);
 
-// Writes the names into signalNames; gives the document its buses: the
-// default bus without --bus, else the buses given, in order, through the
-// Bus Setup hand-over (pendingBuses and Apply Bus List), run at once.
+// Writes the names into signalNames; gives the document its buses: without
+// --bus the default bus (when `defaultBusWhenNone`; a loaded workspace keeps
+// its own), else the buses given, in order, through the Bus Setup hand-over
+// (pendingBuses and Apply Bus List), run at once.
 bool applyBusesAndNames(CNXDoc& doc, const std::vector<BusOption>& buses, const std::vector<NameOption>& names,
-                        std::string* error);
+                        bool defaultBusWhenNone, std::string* error);
 
 } // namespace nx::cli

@@ -24,6 +24,10 @@ Commands:
              capture taken with the settings, or for the capture read back
              from a data export file with --in FILE (.csv or .txt as capture
              and the application write it).
+  workspace show FILE
+             Print every field of the workspace file FILE (.wnx) as JSON.
+  workspace resave IN OUT
+             Load the workspace file IN and save it as OUT.
 
 Instrument:
   --demo[=N]          Use N simulated instruments (default 1) at device indexes
@@ -35,6 +39,10 @@ Instrument:
                       environment variable NXCLI_VIRTUAL_CLOCK=1 does the same.
 
 Settings (frame, capture, render, measure):
+  --workspace FILE    Start from the set-up of the workspace file FILE (.wnx):
+                      capture and trigger settings, buses, channel names, marks,
+                      view options, zoom and position. The settings below
+                      still apply on top of it.
   --rate LABEL|INDEX  Sample rate, e.g. 2MS/s, 400MS/s, "CLKA Rise" or 0..38.
   --depth LABEL|INDEX Sample depth: 2K, 10K, 20K, 100K, 200K, 1M, 2M, 10M, 20M,
                       64M, or 0..9.

@@ -29,6 +29,7 @@ public:
     }
     void releaseRetired() override { ++releases; }
     void recentre(std::uint32_t centre) override { recentred.push_back(centre); }
+    void recordsReplaced(std::size_t count) override { replacedWith.push_back(count); }
 
     bool answer = true;
     int prepares = 0, installs = 0, releases = 0;
@@ -37,6 +38,7 @@ public:
     const std::uint32_t* preparedWords = nullptr;
     std::vector<std::uint32_t> lastMasks;
     std::vector<std::uint32_t> recentred;
+    std::vector<std::size_t> replacedWith;
     std::function<void()> duringPrepare;
 };
 
@@ -183,4 +185,34 @@ TEST_F(DisplayPassTest, ARunStartDuringARebuildIsNotUndone)
     doc.runDisplayPass();
     EXPECT_EQ(preparer.prepares, 1);
     EXPECT_FALSE(doc.lockDisplayData().shownCapture().valid);
+}
+
+TEST_F(DisplayPassTest, AWorkspaceLoadedDuringARebuildWinsAndIsRebuiltNext)
+{
+    capture(0, 21);
+    doc.queueDisplayCommand(EngineCommand::withValue(nx::op::SetZoom, 0.05));
+    CNXSignal loaded;
+    loaded.AddBus(0x3, 0, 1, 2);
+    loaded.AddBus(0xC, 0, 0, 2);
+    // The load lands while the pass prepares the old records at the old zoom.
+    preparer.duringPrepare = [&] {
+        preparer.duringPrepare = nullptr;
+        doc.replaceDisplayState(loaded, 100, 3.0, 0.02);
+    };
+    doc.runDisplayPass();
+    EXPECT_EQ(preparer.installs, 0);
+    EXPECT_EQ(preparer.replacedWith, std::vector<std::size_t>{2});
+    EXPECT_EQ(doc.zoom(), 0.02);
+    EXPECT_EQ(doc.requestedZoom(), 0.02);
+    EXPECT_EQ(doc.zoomFactor(), 3.0);
+    EXPECT_EQ(doc.centreSample(), 100u);
+    EXPECT_EQ(doc.lockDisplayData().displayedBuses().size(), 2u);
+
+    // The next pass rebuilds for the loaded records at the loaded zoom.
+    doc.runDisplayPass();
+    EXPECT_EQ(preparer.installs, 1);
+    EXPECT_EQ(preparer.lastZoom, 0.02);
+    EXPECT_EQ(preparer.lastMasks, (std::vector<std::uint32_t>{0x3, 0xC}));
+    EXPECT_EQ(preparer.installedCentre, 100u);
+    EXPECT_EQ(doc.zoom(), 0.02);
 }

@@ -134,7 +134,7 @@ TEST(CliSetupOptions, AppliedThroughTheBusHandOver)
 {
     CNXDoc doc;
     std::string err;
-    ASSERT_TRUE(applyBusesAndNames(doc, {{u"Low", 0x5}, {u"Ctr", 0xAAAA}}, {{0, u"SCL"}, {3, u""}}, &err)) << err;
+    ASSERT_TRUE(applyBusesAndNames(doc, {{u"Low", 0x5}, {u"Ctr", 0xAAAA}}, {{0, u"SCL"}, {3, u""}}, true, &err)) << err;
     {
         const auto data = doc.lockDisplayData();
         const CNXSignal& shown = data.displayedBuses();
@@ -153,7 +153,7 @@ TEST(CliSetupOptions, AppliedThroughTheBusHandOver)
     resetSignalNames();
 
     CNXDoc plain;
-    ASSERT_TRUE(applyBusesAndNames(plain, {}, {}, &err));
+    ASSERT_TRUE(applyBusesAndNames(plain, {}, {}, true, &err));
     const auto data = plain.lockDisplayData();
     ASSERT_EQ(data.displayedBuses().size(), 1u);
     EXPECT_EQ(data.displayedBuses().at(0)->channelMask, 0xFFFFFFFFu);

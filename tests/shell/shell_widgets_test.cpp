@@ -214,6 +214,7 @@ TEST(DeviceList, AcceptingWithNoRowMarkedChoosesNothing)
 #include <nx/sim/simulated_backend.h>
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QProgressBar>
 
 namespace {
@@ -271,8 +272,8 @@ TEST(MainFrame, MenuTreeIsCompleteWithUnbuiltItemsDisabled)
     EXPECT_EQ(top[3]->text(), QStringLiteral("Analyzer"));
     ASSERT_NE(f.action(32788), nullptr); // Zoom All
     EXPECT_TRUE(f.action(32788)->isEnabled());
-    ASSERT_NE(f.action(32849), nullptr); // Save WorkSpace: not built yet
-    EXPECT_FALSE(f.action(32849)->isEnabled());
+    ASSERT_NE(f.action(57607), nullptr); // Print: not built yet
+    EXPECT_FALSE(f.action(57607)->isEnabled());
     // Show/hide of the control pane keeps its check mark in step.
     f.show();
     f.action(150)->trigger();
@@ -363,6 +364,10 @@ int main(int argc, char** argv)
     // Test discovery runs this program without ctest's environment.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Document windows keep their workspace in the data folder: a fresh one
+    // for every run, never the user's.
+    QTemporaryDir dataHome;
+    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

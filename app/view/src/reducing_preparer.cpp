@@ -33,4 +33,13 @@ void ReducingPreparer::recentre(std::uint32_t centreSample)
     recentreReduction(display_, centreSample);
 }
 
+void ReducingPreparer::recordsReplaced(std::size_t recordCount)
+{
+    // Nothing reduced is drawn until the next rebuild; the arrays let go of
+    // here are small next to a capture.
+    display_.samplesPerPixel = 1;
+    display_.reducedBusWords.clear();
+    display_.reducedBusWords.resize(recordCount);
+}
+
 } // namespace nx::view

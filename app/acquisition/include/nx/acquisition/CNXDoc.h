@@ -125,6 +125,18 @@ public:
     std::atomic<std::int32_t> firstVisibleRow{0};
     std::int32_t selectedRecord = -1; // index in displayedBuses; -1: none
 
+    // ---- workspace loading (user-interface thread)
+    // Replaces displayedBuses and the horizontal display state in one hold of
+    // the display-data lock: requestedZoom becomes `zoom`, the display
+    // preparer is told the reduced data no longer fits, and the next display
+    // pass rebuilds the display for the new records and zoom. A bus list or
+    // zoom being applied by the display-preparation thread meanwhile is
+    // superseded.
+    void replaceDisplayState(CNXSignal buses, std::uint32_t centreSample, double zoomFactor, double zoom);
+    // The engine flags a workspace file carries; runState becomes 1
+    // (capturing). The start-up sequence queued next sends them on.
+    void restoreEngineState(std::int32_t singleCapture, std::int32_t deviceConnected);
+
     // Takes the display-data lock (waiting as long as needed).
     DisplayDataAccess lockDisplayData() { return DisplayDataAccess(*this); }
 
@@ -167,6 +179,9 @@ private:
     std::atomic<std::int32_t> prepareNeeded_{0};
     std::atomic<std::int32_t> redrawNeeded_{0};
     std::atomic<std::int32_t> busListChanged_{0};
+    // Set (under the display-data lock) by replaceDisplayState, taken by the
+    // next display pass.
+    std::atomic<std::int32_t> displayStateReplaced_{0};
 
     // Guarded by the display-data lock.
     nx::BinaryLock displayLock_;

@@ -15,10 +15,11 @@
 // lock. The paint reads the reduced data under the same lock.
 // Without a preparer, or when prepare() returns false (no samples, zoom 0,
 // column length 0), the capture is published without reduction and the
-// reduced data is left as it was. All calls come from the
-// display-preparation thread.
+// reduced data is left as it was. All calls but recordsReplaced() come from
+// the display-preparation thread.
 #include "nx/acquisition/CaptureRecord.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -32,6 +33,11 @@ public:
     virtual void install(std::uint32_t centreSample, double zoom) = 0;
     virtual void releaseRetired() = 0;
     virtual void recentre(std::uint32_t centreSample) = 0;
+    // A workspace load replaced displayedBuses and the zoom (called on the
+    // user-interface thread, under the display-data lock): the reduced data
+    // no longer fits them. Keep `recordCount` empty per-record entries and
+    // draw nothing reduced until the next rebuild.
+    virtual void recordsReplaced(std::size_t recordCount) { (void)recordCount; }
 };
 
 } // namespace nx

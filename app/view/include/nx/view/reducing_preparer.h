@@ -17,6 +17,7 @@ public:
     void install(std::uint32_t centreSample, double zoom) override;
     void releaseRetired() override;
     void recentre(std::uint32_t centreSample) override;
+    void recordsReplaced(std::size_t recordCount) override;
 
     // Read under the display-data lock.
     const ReducedDisplay& display() const { return display_; }

@@ -1,0 +1,113 @@
+#include "workspace_commands.h"
+
+#include "folders.h"
+
+#include <nx/acquisition/CNXDoc.h>
+#include <nx/files/DataExport.h>
+#include <nx/view/CNXView.h>
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace nx::shell {
+namespace {
+
+std::filesystem::path toPath(const QString& path)
+{
+    return std::filesystem::path(path.toStdString());
+}
+
+void showSaveError(QWidget* parent, const QString& title, const std::string& systemError)
+{
+    QMessageBox::warning(parent, title, QString::fromStdString(nx::files::saveErrorMessage(systemError)));
+}
+
+} // namespace
+
+DocumentWorkspace::DocumentWorkspace(CNXDoc& doc, CNXView& view, nx::MessageSink& names)
+    : doc_(doc), view_(view), names_(names)
+{
+}
+
+nx::workspace::WorkspaceOwners DocumentWorkspace::owners()
+{
+    return {&doc_, &view_.measure(), &view_.options(), &side_};
+}
+
+QString DocumentWorkspace::defaultWorkspacePath()
+{
+    return AppDataFolder() + QLatin1Char('/') + QLatin1String(nx::workspace::kDefaultWorkspaceName);
+}
+
+QString DocumentWorkspace::factoryWorkspacePath()
+{
+    return ProgramFolder() + QLatin1Char('/') + QLatin1String(nx::workspace::kFactoryWorkspaceName);
+}
+
+bool DocumentWorkspace::loadDefault()
+{
+    return nx::workspace::LoadWorkspace(owners(), toPath(defaultWorkspacePath())) ==
+           nx::workspace::LoadResult::Loaded;
+}
+
+void DocumentWorkspace::saveDefault(QWidget* parent, const QString& title)
+{
+    std::string error;
+    if (!nx::workspace::SaveWorkspace(owners(), toPath(defaultWorkspacePath()), &error))
+        showSaveError(parent, title, error);
+}
+
+void DocumentWorkspace::saveAs(QWidget* parent, const QString& title)
+{
+    QFileDialog dialog(parent, QStringLiteral("Save WorkSpace As..."), QString(),
+                       QStringLiteral("WorkSpace File(*.wnx)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("wnx"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    std::string error;
+    if (nx::workspace::SaveWorkspace(owners(), toPath(dialog.selectedFiles().first()), &error)) {
+        QMessageBox::information(parent, title, QStringLiteral("Save WorkSpace OK !"));
+    } else {
+        showSaveError(parent, title, error);
+        QMessageBox::warning(parent, title, QStringLiteral("Save WorkSpace Error !"));
+    }
+}
+
+void DocumentWorkspace::load(QWidget* parent, const QString& title)
+{
+    QFileDialog dialog(parent, QStringLiteral("Load WorkSpace File..."), QString(),
+                       QStringLiteral("WorkSpace File(*.wnx);;All Files(*.*)"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(QStringLiteral("wnx"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    loadAndRestart(dialog.selectedFiles().first(), parent, title);
+}
+
+void DocumentWorkspace::defaultSetup()
+{
+    loadAndRestart(factoryWorkspacePath(), nullptr, QString());
+}
+
+bool DocumentWorkspace::loadAndRestart(const QString& path, QWidget* parent, const QString& title)
+{
+    switch (nx::workspace::LoadWorkspace(owners(), toPath(path))) {
+    case nx::workspace::LoadResult::Loaded:
+        break;
+    case nx::workspace::LoadResult::NotWorkspaceName:
+        if (parent != nullptr)
+            QMessageBox::warning(parent, title, QStringLiteral("This is not a workspace file !"));
+        return false;
+    case nx::workspace::LoadResult::Refused:
+        return false;
+    }
+    doc_.queueStartupSequence();
+    names_.post(nx::kMsgRepaintNames, 0, 0);
+    view_.viewport()->update();
+    return true;
+}
+
+} // namespace nx::shell
