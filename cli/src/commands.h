@@ -1,5 +1,5 @@
 #pragma once
-// The four commands of nxcli. Each returns the process exit status and
+// The commands of nxcli. Each returns the process exit status and
 // prints its own error message.
 #include "options.h"
 
@@ -9,6 +9,7 @@ int runScan(const Options& options);
 int runFrame(const Options& options);
 int runCapture(const Options& options);
 int runRender(const Options& options, int argc, char** argv);
+int runDecode(const Options& options);
 
 // Prints "nxcli: <message>" on standard error and returns `code`.
 int report(int code, const std::string& message);

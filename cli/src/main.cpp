@@ -26,6 +26,7 @@ int main(int argc, char** argv)
     case Command::Frame: return runFrame(o);
     case Command::Capture: return runCapture(o);
     case Command::Render: return runRender(o, argc, argv);
+    case Command::Decode: return runDecode(o);
     case Command::None: break;
     }
     return report(kBadInput, "no command given");

@@ -211,15 +211,24 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (!parseInt(value, 0, 0xFFFFFFFFll, n))
                 return fail(arg + " needs a sample number, not '" + value + "'");
             o.centre = static_cast<std::uint32_t>(n);
+        } else if (arg == "--i2c" || arg == "--uart" || arg == "--spi") {
+            if (auto e = needValue("the decoder's lines"))
+                return fail(*e);
+            DecoderSpec spec;
+            std::string err;
+            if (!parseDecoderSpec(arg, value, spec, err))
+                return fail(err);
+            o.decoders.push_back(spec);
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + args[i] + "' (see --help)");
         } else {
             static const std::map<std::string, Command> commands = {
                 {"scan", Command::Scan}, {"frame", Command::Frame},
-                {"capture", Command::Capture}, {"render", Command::Render}};
+                {"capture", Command::Capture}, {"render", Command::Render},
+                {"decode", Command::Decode}};
             const auto it = commands.find(arg);
             if (it == commands.end())
-                return fail("unknown command '" + arg + "' (scan, frame, capture, render)");
+                return fail("unknown command '" + arg + "' (scan, frame, capture, render, decode)");
             if (o.command != Command::None)
                 return fail("only one command at a time, got a second one: '" + arg + "'");
             o.command = it->second;
@@ -229,7 +238,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     if (o.help)
         return r;
     if (o.command == Command::None)
-        return fail("no command given (scan, frame, capture, render; see --help)");
+        return fail("no command given (scan, frame, capture, render, decode; see --help)");
     const bool takesSettings = o.command != Command::Scan;
     const auto& s = o.settings;
     if (!takesSettings && (s.rate || s.depth || s.thresholdA || s.thresholdB || s.preTrigger || s.trigger))
@@ -251,8 +260,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     } else if (o.width || o.height || o.zoom || o.centre) {
         return fail("--width, --height, --zoom and --centre are for render");
     }
-    if (o.timeout && o.command != Command::Capture && o.command != Command::Render)
-        return fail("--timeout is for capture and render");
+    if (o.timeout && o.command != Command::Capture && o.command != Command::Render &&
+        o.command != Command::Decode)
+        return fail("--timeout is for capture, render and decode");
+    if (o.command == Command::Decode && o.decoders.empty())
+        return fail("decode needs at least one of --i2c, --uart, --spi");
+    if (o.command != Command::Decode && !o.decoders.empty())
+        return fail("--i2c, --uart and --spi are for decode");
     return r;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // Command line of nxcli: a command, the instrument choice and the capture
 // settings, checked for sense before anything is queued.
+#include "decode_spec.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,7 +13,7 @@ namespace nx::cli {
 // Exit status of the process.
 enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4 };
 
-enum class Command { None, Scan, Frame, Capture, Render };
+enum class Command { None, Scan, Frame, Capture, Render, Decode };
 
 enum class TriggerKind { Rise, Fall, Edge, Data, Delay, DataEdge, Immediate };
 
@@ -47,6 +49,7 @@ struct Options {
     int height = 0;
     std::optional<double> zoom;
     std::optional<std::uint32_t> centre;
+    std::vector<DecoderSpec> decoders; // decode: --i2c, --uart, --spi in order
 };
 
 struct ParseResult {

@@ -17,6 +17,9 @@ Commands:
              export file) or .vcd (Value Change Dump of the 32 channels).
   render     Take one capture and draw the waveform view (ruler, rows of the
              default bus, grid, trigger line, marks M1 and M2) into --out FILE.png.
+  decode     Take one capture and print every frame of the decoders below as
+             CSV (Start,End,Decoder,Kind,Value,Flags; Start and End are sample
+             numbers), in time order, on standard output or into --out FILE.
 
 Instrument:
   --demo[=N]          Use N simulated instruments (default 1) at device indexes
@@ -43,7 +46,16 @@ Settings (frame, capture, render):
                       are 1010b (binary), 1Fh (hex) or decimal; VALUE's bit k is
                       the k-th channel of MASK counted A0, B0, A1, B1, ...
 
-Output (capture, render):
+Decoders (decode; one or more, channels by label):
+  --i2c SCL,SDA
+  --uart CH,BAUD[,BITS[,PARITY[,STOP[,lsb|msb[,inverted]]]]]
+                      BITS 5..16 (8), PARITY none|odd|even|mark|space (none),
+                      STOP 1|2 (1), bit order (lsb), inverted line levels.
+  --spi CLK,MOSI,MISO,CS|none[,MODE[,BITS[,lsb|msb[,cs-high]]]]
+                      MOSI or MISO may be none; MODE 0..3 (0), BITS 4..32 (8),
+                      bit order (msb), chip select active high (low).
+
+Output (capture, render, decode):
   --out FILE          File to write.
   --timeout S         Give up when no capture arrived within S seconds
                       (default: 60 s plus the time the depth takes at the rate).
