@@ -1,6 +1,37 @@
 #include "nx/decode/frame.h"
 
+#include <cstdlib>
+#include <sys/mman.h>
+
 namespace nx::decode {
+
+namespace detail {
+
+void* allocateFrameBytes(std::size_t bytes)
+{
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    void* p = nullptr;
+    if (bytes < kHugePage) {
+        p = std::malloc(bytes == 0 ? 1 : bytes);
+    } else {
+        const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        p = std::aligned_alloc(kHugePage, rounded);
+        if (p != nullptr) {
+            madvise(p, rounded, MADV_HUGEPAGE); // advice only
+        }
+    }
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void releaseFrameBytes(void* p) noexcept
+{
+    std::free(p);
+}
+
+} // namespace detail
 
 const char* kindText(FrameKind kind)
 {

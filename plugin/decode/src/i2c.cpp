@@ -143,6 +143,45 @@ private:
     std::uint32_t pendingAt_ = 0;
 };
 
+// Events of I2C: any SCL edge, and an SDA change while SCL stays high
+// (a condition). SDA moving while SCL is low changes nothing.
+class I2cEvents {
+public:
+    I2cEvents(int scl, int sda) : scl_(1u << scl), sda_(1u << sda), up_(sda > scl), shift_(up_ ? sda - scl : scl - sda)
+    {
+#if defined(__SSE2__)
+        sclLanes_ = _mm_set1_epi32(static_cast<int>(scl_));
+        sdaLanes_ = _mm_set1_epi32(static_cast<int>(sda_));
+        count_ = _mm_cvtsi32_si128(shift_);
+#endif
+    }
+
+    bool scalar(std::uint32_t cur, std::uint32_t prev) const
+    {
+        const std::uint32_t d = cur ^ prev;
+        const bool sclHigh = (cur & prev & scl_) != 0;
+        return (d & scl_) != 0 || (sclHigh && (d & sda_) != 0);
+    }
+
+#if defined(__SSE2__)
+    __m128i lanes(__m128i cur, __m128i prev) const
+    {
+        const __m128i d = _mm_xor_si128(cur, prev);
+        const __m128i high = _mm_and_si128(_mm_and_si128(cur, prev), sclLanes_);
+        const __m128i atSda = up_ ? _mm_sll_epi32(high, count_) : _mm_srl_epi32(high, count_);
+        return _mm_or_si128(_mm_and_si128(d, sclLanes_), _mm_and_si128(_mm_and_si128(d, sdaLanes_), atSda));
+    }
+#endif
+
+private:
+    std::uint32_t scl_, sda_;
+    bool up_;
+    int shift_;
+#if defined(__SSE2__)
+    __m128i sclLanes_, sdaLanes_, count_;
+#endif
+};
+
 } // namespace
 
 Frames decodeI2c(Samples samples, const I2cSettings& s, DecodeControl control)
@@ -153,35 +192,32 @@ Frames decodeI2c(Samples samples, const I2cSettings& s, DecodeControl control)
     }
     const std::uint32_t* w = samples.data();
     const auto count = static_cast<std::uint32_t>(samples.size());
+    out.reserve(detail::frameReserve(count));
     const std::uint32_t sclBit = 1u << s.scl;
     const std::uint32_t sdaBit = 1u << s.sda;
-    const std::uint32_t mask = sclBit | sdaBit;
 
     ByteCollector bytes(out);
     detail::CancelCheck cancel(control.cancel);
-    std::uint32_t prev = w[0] & mask;
-    for (std::uint32_t i = detail::findChange(w, 1, count, mask, prev); i < count;
-         i = detail::findChange(w, i + 1, count, mask, prev)) {
-        if (cancel.stop(i)) {
-            return out;
-        }
-        const std::uint32_t cur = w[i] & mask;
+    detail::forEachEvent(w, 1, count, I2cEvents(s.scl, s.sda), cancel, [&](std::uint32_t i) {
+        const std::uint32_t prev = w[i - 1];
+        const std::uint32_t cur = w[i];
         const bool sclWas = (prev & sclBit) != 0;
         const bool sclIs = (cur & sclBit) != 0;
-        const bool sdaIs = (cur & sdaBit) != 0;
         if (sclWas && sclIs) {
             // SDA moved while the clock is high: a condition.
-            if (sdaIs) {
+            if ((cur & sdaBit) != 0) {
                 bytes.stop(i);
             } else {
                 bytes.start(i);
             }
-        } else if (!sclWas && sclIs) {
-            bytes.risingEdge(i, sdaIs);
-        } else if (sclWas && !sclIs) {
+        } else if (sclIs) {
+            bytes.risingEdge(i, (cur & sdaBit) != 0);
+        } else {
             bytes.fallingEdge(i);
         }
-        prev = cur;
+    });
+    if (control.cancel != nullptr && *control.cancel != 0) {
+        return out;
     }
     bytes.end(count); // a byte cut by the end; complete when its ninth bit came
     return out;

@@ -59,6 +59,43 @@ private:
     std::uint32_t first_ = 0;
 };
 
+// Events of SPI: a chip-select change, or a clock edge that takes data.
+class SpiEvents {
+public:
+    SpiEvents(std::uint32_t clock, std::uint32_t cs, bool onRising)
+        : clock_(clock), cs_(cs), level_(onRising ? clock : 0u)
+    {
+#if defined(__SSE2__)
+        clockLanes_ = _mm_set1_epi32(static_cast<int>(clock_));
+        csLanes_ = _mm_set1_epi32(static_cast<int>(cs_));
+        levelLanes_ = _mm_set1_epi32(static_cast<int>(level_));
+#endif
+    }
+
+    bool scalar(std::uint32_t cur, std::uint32_t prev) const
+    {
+        const std::uint32_t d = cur ^ prev;
+        return (d & cs_) != 0 || ((d & clock_) != 0 && (cur & clock_) == level_);
+    }
+
+#if defined(__SSE2__)
+    __m128i lanes(__m128i cur, __m128i prev) const
+    {
+        const __m128i d = _mm_xor_si128(cur, prev);
+        // A clock edge whose new level is the sampling level.
+        const __m128i wrongLevel = _mm_xor_si128(_mm_and_si128(cur, clockLanes_), levelLanes_);
+        const __m128i edge = _mm_andnot_si128(wrongLevel, _mm_and_si128(d, clockLanes_));
+        return _mm_or_si128(_mm_and_si128(d, csLanes_), edge);
+    }
+#endif
+
+private:
+    std::uint32_t clock_, cs_, level_;
+#if defined(__SSE2__)
+    __m128i clockLanes_, csLanes_, levelLanes_;
+#endif
+};
+
 } // namespace
 
 Frames decodeSpi(Samples samples, const SpiSettings& s, DecodeControl control)
@@ -69,24 +106,20 @@ Frames decodeSpi(Samples samples, const SpiSettings& s, DecodeControl control)
     }
     const std::uint32_t* w = samples.data();
     const auto count = static_cast<std::uint32_t>(samples.size());
+    out.reserve(detail::frameReserve(count));
     const std::uint32_t clk = 1u << s.clock;
     const std::uint32_t data = 1u << s.data;
     const bool hasCs = detail::validChannel(s.chipSelect) && s.chipSelect != s.clock;
     const std::uint32_t cs = hasCs ? 1u << s.chipSelect : 0u;
     const std::uint32_t csActive = s.csActiveHigh ? cs : 0u;
-    const std::uint32_t mask = clk | cs;
     // CPOL 0 CPHA 0 and CPOL 1 CPHA 1 take data on the rising edge.
     const bool onRising = ((s.mode >> 1) & 1) == (s.mode & 1);
 
     WordCollector words(out, s);
     detail::CancelCheck cancel(control.cancel);
-    std::uint32_t prev = w[0] & mask;
-    for (std::uint32_t i = detail::findChange(w, 1, count, mask, prev); i < count;
-         i = detail::findChange(w, i + 1, count, mask, prev)) {
-        if (cancel.stop(i)) {
-            return out;
-        }
-        const std::uint32_t cur = w[i] & mask;
+    detail::forEachEvent(w, 1, count, SpiEvents(clk, cs, onRising), cancel, [&](std::uint32_t i) {
+        const std::uint32_t prev = w[i - 1];
+        const std::uint32_t cur = w[i];
         const bool active = (cur & cs) == csActive;
         if (((prev ^ cur) & cs) != 0) {
             if (active) {
@@ -96,9 +129,11 @@ Frames decodeSpi(Samples samples, const SpiSettings& s, DecodeControl control)
             }
         }
         if (((prev ^ cur) & clk) != 0 && active && ((cur & clk) != 0) == onRising) {
-            words.bit(i, (w[i] & data) != 0);
+            words.bit(i, (cur & data) != 0);
         }
-        prev = cur;
+    });
+    if (control.cancel != nullptr && *control.cancel != 0) {
+        return out;
     }
     words.cut(count);
     return out;

@@ -39,6 +39,7 @@ Frames decodeUart(Samples samples, const UartSettings& s, DecodeControl control)
     }
     const std::uint32_t* w = samples.data();
     const auto count = static_cast<std::uint32_t>(samples.size());
+    out.reserve(detail::frameReserve(count));
     const std::uint32_t bit = 1u << s.channel;
     const std::uint32_t idle = s.inverted ? 0u : bit; // the line at rest (logical 1)
     const int parityBits = s.parity == Parity::None ? 0 : 1;

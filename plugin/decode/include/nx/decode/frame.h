@@ -1,7 +1,9 @@
 #pragma once
 // One decoded frame of a serial line: a start or stop condition, an address
 // or a data word, with the sample numbers it spans and what went wrong.
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
@@ -45,7 +47,37 @@ struct Frame {
     bool operator==(const Frame&) const = default;
 };
 
-using Frames = std::vector<Frame>;
+// Storage of large frame lists on huge pages: on these machines a fresh
+// 4 KiB page costs more than decoding the samples it describes.
+namespace detail {
+void* allocateFrameBytes(std::size_t bytes);
+void releaseFrameBytes(void* p) noexcept;
+} // namespace detail
+
+template <typename T>
+struct FrameAllocator {
+    using value_type = T;
+    FrameAllocator() = default;
+    template <typename U>
+    FrameAllocator(const FrameAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n)
+    {
+        if (n > static_cast<std::size_t>(-1) / 2 / sizeof(T)) {
+            throw std::bad_array_new_length();
+        }
+        return static_cast<T*>(detail::allocateFrameBytes(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t) noexcept { detail::releaseFrameBytes(p); }
+    template <typename U>
+    bool operator==(const FrameAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+
+using Frames = std::vector<Frame, FrameAllocator<Frame>>;
 
 // A decode can be asked to stop; it then returns what it found so far.
 struct DecodeControl {
