@@ -12,7 +12,8 @@
  * not prepared draws nothing; the caller prepares such captures off the
  * user-interface thread with the QZPlugInPrepare* functions (same settings
  * arguments) and repaints. A caller that may hand over a new capture in an
- * array that held an earlier one calls QZPlugInForget() first. */
+ * array that held an earlier one calls QZPlugInForgetSamples() (or
+ * QZPlugInForget()) for that array first. */
 #ifndef QZPLUGIN_H
 #define QZPLUGIN_H
 
@@ -70,7 +71,8 @@ QZPLUGIN_API void QZDrawPlugInSPI(HDC_NX dc, const RECT* band, uint32_t dataColo
                                   int32_t dataFormat, uint16_t frameLengthIndex, uint16_t bitOrder);
 
 /* Decode ahead of drawing (any thread). Returns 1 when the frames are ready,
- * 0 when the settings cannot be decoded or *cancel became non-zero. */
+ * 0 when the settings cannot be decoded or *cancel became non-zero. With
+ * *cancel already non-zero it only tells whether the frames are kept. */
 QZPLUGIN_API int32_t QZPlugInPrepareIIC(const uint32_t* samples, uint32_t count,
                                         int32_t sclChannel, int32_t sdaChannel,
                                         const volatile int32_t* cancel);
@@ -85,8 +87,9 @@ QZPLUGIN_API int32_t QZPlugInPrepareSPI(const uint32_t* samples, uint32_t count,
                                         uint16_t spiMode, uint16_t frameLengthIndex,
                                         uint16_t bitOrder, const volatile int32_t* cancel);
 
-/* Drops every frame kept. */
+/* Drops every frame kept, or those found in one sample array. */
 QZPLUGIN_API void QZPlugInForget(void);
+QZPLUGIN_API void QZPlugInForgetSamples(const uint32_t* samples);
 
 #ifdef __cplusplus
 }

@@ -178,4 +178,9 @@ QZPLUGIN_API void QZPlugInForget(void)
     frameCache().clear();
 }
 
+QZPLUGIN_API void QZPlugInForgetSamples(const uint32_t* samples)
+{
+    frameCache().forget(samples);
+}
+
 } // extern "C"

@@ -40,6 +40,19 @@ void FrameCache::clear()
     }
 }
 
+void FrameCache::forget(const std::uint32_t* samples)
+{
+    std::list<std::pair<CacheKey, SharedFrames>> old;
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        auto next = std::next(it);
+        if (it->first.samples == samples) {
+            old.splice(old.end(), entries_, it);
+        }
+        it = next;
+    }
+}
+
 FrameCache& frameCache()
 {
     static FrameCache cache;

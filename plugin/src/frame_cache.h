@@ -30,9 +30,11 @@ public:
     // null when `decode` gave up (cancelled).
     SharedFrames obtain(const CacheKey& key, const std::function<SharedFrames()>& decode);
     void clear();
+    // Drops the frames found in one sample array.
+    void forget(const std::uint32_t* samples);
 
 private:
-    static constexpr std::size_t kKept = 8;
+    static constexpr std::size_t kKept = 16;
     std::mutex mutex_;
     std::list<std::pair<CacheKey, SharedFrames>> entries_; // most recent first
 };

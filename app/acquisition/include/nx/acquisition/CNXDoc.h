@@ -28,6 +28,8 @@
 #include "nx/acquisition/MessageSink.h"
 #include "nx/model/CNXSignal.h"
 
+#include <nx/decoders/DecoderSettings.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -121,6 +123,10 @@ public:
     std::atomic<std::int32_t> firstVisibleRow{0};
     std::int32_t selectedRecord = -1; // index in displayedBuses; -1: none
 
+    // ---- the three decoder settings objects (user-interface thread)
+    nx::decoders::DecoderSettings& decoderSettings() { return decoderSettings_; }
+    const nx::decoders::DecoderSettings& decoderSettings() const { return decoderSettings_; }
+
     // Takes the display-data lock (waiting as long as needed).
     DisplayDataAccess lockDisplayData() { return DisplayDataAccess(*this); }
 
@@ -142,6 +148,7 @@ private:
     nx::DisplayPreparer* preparer_ = nullptr;
 
     DeviceSettings settings_;
+    nx::decoders::DecoderSettings decoderSettings_;
 
     // Engine state.
     std::atomic<std::uint16_t> runState_{1};
