@@ -6,6 +6,8 @@
 #include "win_message.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/decoders/DecodedBands.h>
+#include <nx/decoders/DecoderLineInfo.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
 #include <nx/view/CNXView.h>
@@ -45,12 +47,14 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
     setWindowTitle(QStringLiteral("Logic Analyzer"));
     setWidget(view_);
     setAttribute(Qt::WA_DeleteOnClose, false);
+    setUpDecoders();
 }
 
 DocumentWindow::~DocumentWindow()
 {
     // The worker threads post to the panes and call into the view: stop them first.
     view_->detach();
+    view_->setDecodedRowPainter(nullptr);
 }
 
 void DocumentWindow::start()
@@ -77,6 +81,7 @@ bool DocumentWindow::handles(int id)
     case BackgroundColor:
     case ExportCsv:
     case ExportTxt:
+    case PluginManager:
         return true;
     default:
         return false;
@@ -110,6 +115,9 @@ void DocumentWindow::command(int id)
     case ExportCsv:
     case ExportTxt:
         exportData(id == ExportCsv);
+        return;
+    case PluginManager:
+        openPlugInManager();
         return;
     default:
         view_->OnCommand(id);

@@ -4,6 +4,8 @@
 #include "control_target.h"
 
 #include <nx/acquisition/MessageSink.h>
+#include <nx/decoders/DecoderSettings.h>
+#include <nx/decoders/SwitchDecoder.h>
 
 #include <QMdiSubWindow>
 
@@ -13,6 +15,14 @@
 class CMainFrame;
 class CNXDoc;
 class CNXView;
+
+namespace nx::decoders {
+class DecodedBands;
+class DecoderLineInfo;
+}
+namespace nx::namepane {
+class DecoderLines;
+}
 
 namespace nx::shell {
 
@@ -36,12 +46,21 @@ public:
     std::uint32_t wordsReceived() const;
     std::uint32_t depth() const;
 
+    // Decoders (document_window_decoders.cpp). editDecoder() is the
+    // "Bus Plug-in" entries' action: the decoder's settings dialog, then
+    // the decoder switched on or off.
+    const nx::namepane::DecoderLines* decoderLines() const;
+    nx::decoders::SwitchHooks switchHooks();
+    void openPlugInManager();
+    bool editDecoder(nx::decoders::DecoderKind kind);
+
     // ControlTarget
     void queueDeviceCommand(int opcode, std::uint32_t parameter, double volts, std::uint32_t flag) override;
     ControlState controlState() const override;
 
 private:
     void exportData(bool csv);
+    void setUpDecoders();
 
     // Forwards the engine's messages to the windows that handle them. Runs
     // on the worker threads: it only posts.
@@ -59,6 +78,8 @@ private:
     std::unique_ptr<CNXDoc> doc_;
     Sink sink_;
     CNXView* view_;
+    std::unique_ptr<nx::decoders::DecodedBands> bands_;
+    std::unique_ptr<nx::decoders::DecoderLineInfo> lineInfo_;
 };
 
 } // namespace nx::shell

@@ -354,8 +354,10 @@ DocumentWindow* CMainFrame::newDocument()
     w->showMaximized();
     control_->registerView(w);
     w->start();
-    if (auto* pane = qobject_cast<CFileView*>(fileView_->widget()))
+    if (auto* pane = qobject_cast<CFileView*>(fileView_->widget())) {
         pane->setPaneView(w->view());
+        pane->setDecoderLines(w->decoderLines());
+    }
     return w;
 }
 
@@ -371,8 +373,10 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
 {
     if (auto* doc = qobject_cast<DocumentWindow*>(w)) {
         control_->registerView(doc);
-        if (auto* pane = qobject_cast<CFileView*>(fileView_->widget()))
+        if (auto* pane = qobject_cast<CFileView*>(fileView_->widget())) {
             pane->setPaneView(doc->view());
+            pane->setDecoderLines(doc->decoderLines());
+        }
     }
     refreshChecks();
 }
