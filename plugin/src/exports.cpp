@@ -27,7 +27,7 @@ SharedFrames framesFor(const CacheKey& key, const std::uint32_t* samples, std::u
     }
     return cache.obtain(key, [&]() -> SharedFrames {
         Frames frames = decode(nx::decode::Samples(samples, count), settings, DecodeControl{cancel});
-        if (cancel != nullptr && *cancel != 0) {
+        if (cancel != nullptr && __atomic_load_n(cancel, __ATOMIC_RELAXED) != 0) {
             return nullptr;
         }
         return std::make_shared<const Frames>(std::move(frames));

@@ -198,7 +198,7 @@ void DecodedBands::queue(Job job)
             worker_.join(); // finished its queue; nothing left to wait for
         }
         running_ = true;
-        cancel_ = 0;
+        __atomic_store_n(&cancel_, 0, __ATOMIC_RELAXED);
         worker_ = std::jthread([this] { work(); });
     }
 }
@@ -209,7 +209,7 @@ void DecodedBands::work()
         Job job;
         {
             std::lock_guard lock(mutex_);
-            if (jobs_.empty() || cancel_ != 0) {
+            if (jobs_.empty() || __atomic_load_n(&cancel_, __ATOMIC_RELAXED) != 0) {
                 running_ = false;
                 return;
             }
@@ -220,7 +220,7 @@ void DecodedBands::work()
         job.samples.reset();
         {
             std::lock_guard lock(mutex_);
-            if (cancel_ != 0) {
+            if (__atomic_load_n(&cancel_, __ATOMIC_RELAXED) != 0) {
                 running_ = false;
                 return;
             }
@@ -237,7 +237,7 @@ void DecodedBands::work()
 
 void DecodedBands::stopWorker()
 {
-    cancel_ = 1;
+    __atomic_store_n(&cancel_, 1, __ATOMIC_RELAXED); // read by the decoder on the worker
     if (worker_.joinable()) {
         worker_.join();
     }

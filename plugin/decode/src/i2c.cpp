@@ -216,7 +216,7 @@ Frames decodeI2c(Samples samples, const I2cSettings& s, DecodeControl control)
             bytes.fallingEdge(i);
         }
     });
-    if (control.cancel != nullptr && *control.cancel != 0) {
+    if (control.cancel != nullptr && __atomic_load_n(control.cancel, __ATOMIC_RELAXED) != 0) {
         return out;
     }
     bytes.end(count); // a byte cut by the end; complete when its ninth bit came

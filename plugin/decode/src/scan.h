@@ -52,7 +52,8 @@ public:
             return false;
         }
         next_ = position + (1u << 20);
-        return *flag_ != 0;
+        // Another thread sets the flag: an atomic read of the plain word.
+        return __atomic_load_n(flag_, __ATOMIC_RELAXED) != 0;
     }
 
 private:

@@ -132,7 +132,7 @@ Frames decodeSpi(Samples samples, const SpiSettings& s, DecodeControl control)
             words.bit(i, (cur & data) != 0);
         }
     });
-    if (control.cancel != nullptr && *control.cancel != 0) {
+    if (control.cancel != nullptr && __atomic_load_n(control.cancel, __ATOMIC_RELAXED) != 0) {
         return out;
     }
     words.cut(count);
