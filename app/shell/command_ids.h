@@ -47,6 +47,9 @@ enum : int {
     ZoomOut = 32787,
     ZoomAll = 32788,
     PluginManager = 32825,
+    PluginI2c = 32841,
+    PluginUart = 32842,
+    PluginSpi = 32843,
 
     HelpContents = 32782,
     About = 57664,

@@ -12,6 +12,8 @@
 #include <nx/dialogs/trigger/CDlgTrigSetup.h>
 #include <nx/bus/CDlgBus.h>
 #include <nx/dialogs/QtMeasureDialogs.h>
+#include <nx/decoders/DecodedBands.h>
+#include <nx/decoders/DecoderLineInfo.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
 #include <nx/names/CDlgSignalNameSetup.h>
@@ -56,6 +58,7 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
     setAttribute(Qt::WA_DeleteOnClose, false);
     measureDialogs_ = std::make_unique<nx::dialogs::QtMeasureDialogs>(this);
     view_->measure().setDialogs(measureDialogs_.get());
+    setUpDecoders();
 }
 
 DocumentWindow::~DocumentWindow()
@@ -68,6 +71,7 @@ DocumentWindow::~DocumentWindow()
     if (started_)
         workspace_->saveDefault(nullptr, windowTitle());
     view_->measure().setDialogs(nullptr);
+    view_->setDecodedRowPainter(nullptr);
 }
 
 void DocumentWindow::start()
@@ -111,6 +115,10 @@ bool DocumentWindow::handles(int id)
     case SaveWorkspace:
     case LoadWorkspace:
     case DefaultSetup:
+    case PluginManager:
+    case PluginI2c:
+    case PluginUart:
+    case PluginSpi:
         return true;
     default:
         return CNXView::handlesCommand(id);
@@ -204,6 +212,19 @@ void DocumentWindow::command(int id)
         return;
     case DefaultSetup:
         workspace_->defaultSetup();
+        return;
+    case PluginManager:
+        openPlugInManager();
+        return;
+    // The "Plug-in" entries of the view's context menu.
+    case PluginI2c:
+        editDecoder(nx::decoders::DecoderKind::I2c);
+        return;
+    case PluginUart:
+        editDecoder(nx::decoders::DecoderKind::Uart);
+        return;
+    case PluginSpi:
+        editDecoder(nx::decoders::DecoderKind::Spi);
         return;
     default:
         view_->OnCommand(id);

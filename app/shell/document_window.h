@@ -4,6 +4,8 @@
 #include "control_target.h"
 
 #include <nx/acquisition/MessageSink.h>
+#include <nx/decoders/DecoderSettings.h>
+#include <nx/decoders/SwitchDecoder.h>
 
 #include <QImage>
 #include <QMdiSubWindow>
@@ -19,6 +21,14 @@ class CNXDoc;
 class CNXView;
 class QPrinter;
 class QTimer;
+
+namespace nx::decoders {
+class DecodedBands;
+class DecoderLineInfo;
+}
+namespace nx::namepane {
+class DecoderLines;
+}
 
 namespace nx::shell {
 
@@ -58,6 +68,14 @@ public:
     void printTo(QPrinter& printer);
     BackgroundExport* runningExport() const { return export_.get(); }
 
+    // Decoders (document_window_decoders.cpp). editDecoder() is the
+    // "Bus Plug-in" entries' action: the decoder's settings dialog, then
+    // the decoder switched on or off.
+    const nx::namepane::DecoderLines* decoderLines() const;
+    nx::decoders::SwitchHooks switchHooks();
+    void openPlugInManager();
+    bool editDecoder(nx::decoders::DecoderKind kind);
+
     // ControlTarget
     void queueDeviceCommand(int opcode, std::uint32_t parameter, double volts, std::uint32_t flag) override;
     ControlState controlState() const override;
@@ -76,6 +94,7 @@ private:
     void print();
     void printPreview();
     void printSetup();
+    void setUpDecoders();
 
     // Forwards the engine's messages to the windows that handle them. Runs
     // on the worker threads: it only posts.
@@ -100,6 +119,8 @@ private:
     std::unique_ptr<nx::dialogs::QtMeasureDialogs> measureDialogs_;
     std::unique_ptr<DocumentWorkspace> workspace_;
     bool started_ = false;
+    std::unique_ptr<nx::decoders::DecodedBands> bands_;
+    std::unique_ptr<nx::decoders::DecoderLineInfo> lineInfo_;
 };
 
 } // namespace nx::shell

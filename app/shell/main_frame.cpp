@@ -391,8 +391,10 @@ DocumentWindow* CMainFrame::newDocument()
     w->showMaximized();
     control_->registerView(w);
     w->start();
-    if (auto* pane = qobject_cast<CFileView*>(fileView_->widget()))
+    if (auto* pane = qobject_cast<CFileView*>(fileView_->widget())) {
         pane->setPaneView(w->view());
+        pane->setDecoderLines(w->decoderLines());
+    }
     // The Language submenu and the texts once more, now that a document exists.
     if (!firstDocumentOpened_) {
         firstDocumentOpened_ = true;
@@ -423,8 +425,10 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
 {
     if (auto* doc = qobject_cast<DocumentWindow*>(w)) {
         control_->registerView(doc);
-        if (auto* pane = qobject_cast<CFileView*>(fileView_->widget()))
+        if (auto* pane = qobject_cast<CFileView*>(fileView_->widget())) {
             pane->setPaneView(doc->view());
+            pane->setDecoderLines(doc->decoderLines());
+        }
         outputWnd()->registerMeasure(&doc->view()->measure(), doc->view());
         rebuildScrollToMarkMenu();
     }

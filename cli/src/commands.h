@@ -10,6 +10,7 @@ int runFrame(const Options& options);
 int runCapture(const Options& options);
 int runRender(const Options& options, int argc, char** argv);
 int runMeasure(const Options& options);
+int runDecode(const Options& options);
 
 // Prints "nxcli: <message>" on standard error and returns `code`.
 int report(int code, const std::string& message);

@@ -29,6 +29,7 @@ int main(int argc, char** argv)
     case Command::Render: return runRender(o, argc, argv);
     case Command::Measure: return runMeasure(o);
     case Command::Workspace: return runWorkspace(o);
+    case Command::Decode: return runDecode(o);
     case Command::None: break;
     }
     return report(kBadInput, "no command given");

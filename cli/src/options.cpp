@@ -249,6 +249,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (value.empty())
                 return fail("--workspace needs a file name");
             o.workspace = value;
+        } else if (arg == "--i2c" || arg == "--uart" || arg == "--spi") {
+            if (auto e = needValue("the decoder's lines"))
+                return fail(*e);
+            DecoderSpec spec;
+            std::string err;
+            if (!parseDecoderSpec(arg, value, spec, err))
+                return fail(err);
+            o.decoders.push_back(spec);
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + args[i] + "' (see --help)");
         } else if (o.command == Command::Workspace) {
@@ -257,10 +265,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             static const std::map<std::string, Command> commands = {
                 {"scan", Command::Scan}, {"frame", Command::Frame},
                 {"capture", Command::Capture}, {"render", Command::Render}, {"measure", Command::Measure},
-                {"workspace", Command::Workspace}};
+                {"workspace", Command::Workspace}, {"decode", Command::Decode}};
             const auto it = commands.find(arg);
             if (it == commands.end())
-                return fail("unknown command '" + arg + "' (scan, frame, capture, render, measure, workspace)");
+                return fail("unknown command '" + arg + "' (scan, frame, capture, render, measure, workspace, decode)");
             if (o.command != Command::None)
                 return fail("only one command at a time, got a second one: '" + arg + "'");
             o.command = it->second;
@@ -270,7 +278,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     if (o.help)
         return r;
     if (o.command == Command::None)
-        return fail("no command given (scan, frame, capture, render, measure, workspace; see --help)");
+        return fail("no command given (scan, frame, capture, render, measure, workspace, decode; see --help)");
     if (o.command == Command::Workspace)
         return checkWorkspaceCommand(r);
     if (o.workspace && o.command == Command::Scan)
@@ -311,8 +319,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     }
     if ((!o.buses.empty() || !o.names.empty()) && o.command != Command::Capture && o.command != Command::Render)
         return fail("--bus and --name are for capture and render");
-    if (o.timeout && o.command != Command::Capture && o.command != Command::Render && o.command != Command::Measure)
-        return fail("--timeout is for capture, render and measure");
+    if (o.timeout && o.command != Command::Capture && o.command != Command::Render && o.command != Command::Measure &&
+        o.command != Command::Decode)
+        return fail("--timeout is for capture, render, measure and decode");
+    if (o.command == Command::Decode && o.decoders.empty())
+        return fail("decode needs at least one of --i2c, --uart, --spi");
+    if (o.command != Command::Decode && !o.decoders.empty())
+        return fail("--i2c, --uart and --spi are for decode");
     return r;
 }
 

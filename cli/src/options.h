@@ -3,6 +3,7 @@
 // settings, checked for sense before anything is queued.
 #include "measure_spec.h"
 #include "setup_options.h"
+#include "decode_spec.h"
 
 #include <cstdint>
 #include <optional>
@@ -14,7 +15,7 @@ namespace nx::cli {
 // Exit status of the process.
 enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4 };
 
-enum class Command { None, Scan, Frame, Capture, Render, Measure, Workspace };
+enum class Command { None, Scan, Frame, Capture, Render, Measure, Workspace, Decode };
 
 enum class TriggerKind { Rise, Fall, Edge, Data, Delay, DataEdge, Immediate, Advance };
 
@@ -82,6 +83,7 @@ struct Options {
     std::optional<std::string> workspace;
     // Words after the command (workspace show FILE, workspace resave IN OUT).
     std::vector<std::string> arguments;
+    std::vector<DecoderSpec> decoders; // decode: --i2c, --uart, --spi in order
 };
 
 struct ParseResult {

@@ -28,6 +28,9 @@ Commands:
              Print every field of the workspace file FILE (.wnx) as JSON.
   workspace resave IN OUT
              Load the workspace file IN and save it as OUT.
+  decode     Take one capture and print every frame of the decoders below as
+             CSV (Start,End,Decoder,Kind,Value,Flags; Start and End are sample
+             numbers), in time order, on standard output or into --out FILE.
 
 Instrument:
   --demo[=N]          Use N simulated instruments (default 1) at device indexes
@@ -96,7 +99,16 @@ Measure:
   --centre SAMPLE     The centre sample, T (default 1024, or the last sample of
                       a shorter capture, as in a new window).
 
-Output (capture, render):
+Decoders (decode; one or more, channels by label):
+  --i2c SCL,SDA
+  --uart CH,BAUD[,BITS[,PARITY[,STOP[,lsb|msb[,inverted]]]]]
+                      BITS 5..16 (8), PARITY none|odd|even|mark|space (none),
+                      STOP 1|2 (1), bit order (lsb), inverted line levels.
+  --spi CLK,MOSI,MISO,CS|none[,MODE[,BITS[,lsb|msb[,cs-high]]]]
+                      MOSI or MISO may be none; MODE 0..3 (0), BITS 4..32 (8),
+                      bit order (msb), chip select active high (low).
+
+Output (capture, render, decode):
   --out FILE          File to write.
   --timeout S         Give up when no capture arrived within S seconds
                       (default: 60 s plus the time the depth takes at the rate).

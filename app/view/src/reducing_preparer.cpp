@@ -28,6 +28,19 @@ void ReducingPreparer::releaseRetired()
     retired_.reset();
 }
 
+void ReducingPreparer::appendEmptyBusEntry()
+{
+    display_.reducedBusWords.emplace_back();
+}
+
+void ReducingPreparer::eraseBusEntry(std::size_t index)
+{
+    auto& entries = display_.reducedBusWords;
+    if (index < entries.size()) {
+        entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(index));
+    }
+}
+
 void ReducingPreparer::recentre(std::uint32_t centreSample)
 {
     recentreReduction(display_, centreSample);

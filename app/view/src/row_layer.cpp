@@ -18,17 +18,31 @@ public:
         reduced_ = data.reduced != nullptr && drawsReduced(*data.reduced, data.zoom);
         if (c.sampleCount > 0) {
             raw_ = RowData{c.samples.get(), c.sampleCount,
-                           std::min(data.centreSample, c.sampleCount - 1), data.zoom};
+                           std::min(data.centreSample, c.sampleCount - 1), data.zoom, &c};
         }
         if (reduced_ && data.reduced->reducedCount > 0) {
             const ReducedDisplay& r = *data.reduced;
             squareReduced_ = RowData{r.reducedWords.get(), r.reducedCount,
-                                     std::min(r.reducedCentre, r.reducedCount - 1), r.reducedStep};
+                                     std::min(r.reducedCentre, r.reducedCount - 1), r.reducedStep,
+                                     data.capture};
         }
     }
 
     // Data of single-channel rows (signals, members, decoded bands).
     const RowData& channelData() const { return reduced_ ? squareReduced_ : raw_; }
+
+    // Data of the decoded band under record i: the samples themselves, or
+    // nothing while drawing reduced when the record has no reduced entry.
+    const RowData* bandData(int i) const
+    {
+        if (raw_.words == nullptr) {
+            return nullptr;
+        }
+        if (reduced_ && busData(i).words == nullptr) {
+            return nullptr;
+        }
+        return &raw_;
+    }
 
     // Data of the value row of record i.
     RowData busData(int i) const
@@ -114,9 +128,8 @@ void drawRows(nx::Surface& s, const Rect& wave, const FrameData& data, int first
             drawer.bus(row, wave, rowColor(r.color, r.selected), r);
             break;
         case RowKind::Decoded:
-            if (drawer.channelData().words != nullptr) {
-                decoded->draw(s, {wave.left, row.top, wave.right, row.top + row.height}, r,
-                              drawer.channelData());
+            if (const RowData* band = drawer.bandData(row.record)) {
+                decoded->draw(s, {wave.left, row.top, wave.right, row.top + row.height}, r, *band);
             }
             break;
         }

@@ -45,7 +45,7 @@ bool hasDecodedRow(const BusRecord& record, const DecoderLines* decoders)
     case DecoderRole::UartTx:
     case DecoderRole::SpiMosi:
     case DecoderRole::SpiMiso:
-        return decoders->outputOn(decoderOf(role));
+        return decoders->lineOn(role);
     default:
         return false;
     }

@@ -28,6 +28,8 @@
 #include "nx/acquisition/MessageSink.h"
 #include "nx/model/CNXSignal.h"
 
+#include <nx/decoders/DecoderSettings.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -137,6 +139,10 @@ public:
     // (capturing). The start-up sequence queued next sends them on.
     void restoreEngineState(std::int32_t singleCapture, std::int32_t deviceConnected);
 
+    // ---- the three decoder settings objects (user-interface thread)
+    nx::decoders::DecoderSettings& decoderSettings() { return decoderSettings_; }
+    const nx::decoders::DecoderSettings& decoderSettings() const { return decoderSettings_; }
+
     // Takes the display-data lock (waiting as long as needed).
     DisplayDataAccess lockDisplayData() { return DisplayDataAccess(*this); }
 
@@ -158,6 +164,7 @@ private:
     nx::DisplayPreparer* preparer_ = nullptr;
 
     DeviceSettings settings_;
+    nx::decoders::DecoderSettings decoderSettings_;
 
     // Engine state.
     std::atomic<std::uint16_t> runState_{1};

@@ -51,6 +51,7 @@ struct RowData {
     std::uint32_t count = 0;
     std::uint32_t centre = 0;
     double step = 1.0;
+    const CaptureRecord* capture = nullptr; // the shown capture the data comes from
 };
 
 // Decoded bands under decoder lines.
@@ -59,6 +60,10 @@ public:
     virtual ~DecodedRowPainter() = default;
     // The record carries a decoder role whose output is switched on.
     virtual bool hasDecodedRow(const BusRecord& record) const = 0;
+    // `data` is always the shown capture's samples with centreSample and
+    // zoom: frames cannot be found in reduced words. While the rows are
+    // drawn reduced, a record whose reduced entry is empty or missing gets
+    // no band, as its bus row would not be drawn either.
     virtual void draw(nx::Surface& surface, const nx::Rect& row, const BusRecord& record,
                       const RowData& data) = 0;
 };

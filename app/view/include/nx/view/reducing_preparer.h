@@ -22,6 +22,12 @@ public:
     // Read under the display-data lock.
     const ReducedDisplay& display() const { return display_; }
 
+    // A record was appended to or removed from displayedBuses outside a
+    // rebuild (the decoders' records): the per-record reduced entries follow,
+    // so they stay parallel to the list. Called under the display-data lock.
+    void appendEmptyBusEntry();
+    void eraseBusEntry(std::size_t index);
+
 private:
     ReducedDisplay display_;
     std::unique_ptr<PreparedReduction> pending_; // built, not yet swapped in

@@ -12,6 +12,8 @@ enum class Decoder { I2c, Uart, Spi };
 
 enum class DecoderRole { None, IicData, UartRx, UartTx, SpiMosi, SpiMiso, SpiClock, SpiCs };
 
+Decoder decoderOf(DecoderRole role);
+
 // The decoders' side; the decoder settings implement it. Nothing is asked
 // about records without a role.
 class DecoderLines {
@@ -19,6 +21,9 @@ public:
     virtual ~DecoderLines() = default;
     // The decoder's output (decoded rows) is switched on.
     virtual bool outputOn(Decoder decoder) const = 0;
+    // The line of a data role is on, so a decoded row follows its record
+    // (the view's rule); by default the decoder's output.
+    virtual bool lineOn(DecoderRole role) const { return outputOn(decoderOf(role)); }
     // Channel the decoder is set to take this line from; -1 when none.
     virtual int lineChannel(const BusRecord& record, DecoderRole role) const = 0;
     // Label shown in the decoded row under the line.
@@ -27,7 +32,6 @@ public:
 
 // The first decoder-role flag set on the record, in field order.
 DecoderRole roleOf(const BusRecord& record);
-Decoder decoderOf(DecoderRole role);
 
 // A one-member line whose role is I2C data, UART RX/TX or SPI MOSI/MISO and
 // whose decoder output is on (the view's rule). Null decoders: never.

@@ -76,6 +76,7 @@ public:
     nx::view::ViewOptions& options() { return options_; }
     const nx::view::ViewAreas& areas() const { return areas_; }
     const nx::view::ReducingPreparer& preparer() const { return preparer_; }
+    nx::view::ReducingPreparer& preparer() { return preparer_; }
 
     // Draws the decoded bands under decoder lines (null: none). Must outlive
     // the view or be reset before it goes.

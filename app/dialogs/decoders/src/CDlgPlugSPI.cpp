@@ -1,0 +1,118 @@
+#include "nx/dialogs/decoders/CDlgPlugSPI.h"
+
+#include "nx/dialogs/decoders/ColorButton.h"
+#include "nx/dialogs/decoders/DialogParts.h"
+
+#include <nx/model/Channels.h>
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace nx::dialogs;
+
+void CDlgPlugSPI::Line::follow() const
+{
+    const bool enabled = on->isChecked();
+    name->setEnabled(enabled);
+    channel->setEnabled(enabled);
+    color->setEnabled(enabled);
+}
+
+CDlgPlugSPI::CDlgPlugSPI(CPlugSPI& settings, QWidget* parent) : QDialog(parent), s_(settings)
+{
+    const CPlugSPI defaults;
+    setWindowTitle(QStringLiteral("SPI"));
+    auto* top = new QVBoxLayout(this);
+    auto line = [&](const QString& title, int onId, int nameId, int channelId, int colorId, bool on,
+                    const std::u16string& name, int channel, std::uint32_t color, std::uint32_t automatic) {
+        auto* box = new QGroupBox(title, this);
+        auto* form = new QFormLayout(box);
+        Line l;
+        l.on = withId(new QCheckBox(QStringLiteral("ON/OFF"), box), onId);
+        l.on->setChecked(on);
+        l.name = withId(new QLineEdit(QString::fromStdU16String(name), box), nameId);
+        l.name->setMaxLength(63);
+        l.channel = channelList(channelId, channel, box);
+        l.color = withId(new ColorButton(color, automatic, box), colorId);
+        form->addRow(l.on);
+        form->addRow(QStringLiteral("Name"), l.name);
+        form->addRow(QStringLiteral("Signal"), l.channel);
+        form->addRow(QStringLiteral("Data Color"), l.color);
+        top->addWidget(box);
+        l.follow();
+        connect(l.on, &QCheckBox::toggled, this, [l] { l.follow(); });
+        return l;
+    };
+    mosi_ = line(QStringLiteral("MOSI"), 1163, 1167, 1165, 1169, s_.mosiEnabled != 0, s_.mosiName, s_.mosiChannel,
+                 s_.mosiColor, defaults.mosiColor);
+    miso_ = line(QStringLiteral("MISO"), 1171, 1175, 1173, 1177, s_.misoEnabled != 0, s_.misoName, s_.misoChannel,
+                 s_.misoColor, defaults.misoColor);
+
+    auto* form = new QFormLayout;
+    clock_ = channelList(1180, s_.clockChannel, this);
+    // With a chip select the row of its channel, else the entry at the
+    // position held in csChannel ("No CS" is position 32).
+    cs_ = channelList(1182, s_.csUsed != 0 ? s_.csChannel : -1, this, {QStringLiteral("No CS")});
+    if (s_.csUsed == 0) {
+        cs_->setCurrentIndex(s_.csChannel >= 0 && s_.csChannel < cs_->count() ? s_.csChannel : kChannelCount);
+    }
+    QStringList lengths;
+    for (int n = 4; n <= 32; ++n) lengths << QString::asprintf("%d", n);
+    length_ = fixedList(1184, lengths, s_.frameLengthIndex, this);
+    mode_ = fixedList(1186, {"CPOL=0 CPHA=0", "CPOL=0 CPHA=1", "CPOL=1 CPHA=0", "CPOL=1 CPHA=1"}, s_.spiMode, this);
+    order_ = fixedList(1188, {"LSB", "MSB"}, s_.transModeIndex, this);
+    format_ = fixedList(1190, formatEntries(), s_.dataFormat, this);
+    csLow_ = withId(new QCheckBox(QStringLiteral("Data is avalible when CS is low"), this), 1191);
+    csLow_->setChecked(s_.csActiveHigh == 0);
+    form->addRow(QStringLiteral("Clock Signal"), clock_);
+    form->addRow(QStringLiteral("CS Signal"), cs_);
+    form->addRow(QStringLiteral("Frame Length"), length_);
+    form->addRow(QStringLiteral("SPI Mode"), mode_);
+    form->addRow(QStringLiteral("Trans Mode"), order_);
+    form->addRow(QStringLiteral("Data Format"), format_);
+    form->addRow(csLow_);
+    top->addLayout(form);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    withId(buttons->button(QDialogButtonBox::Ok), 1)->setText(QStringLiteral("OK"));
+    withId(buttons->button(QDialogButtonBox::Cancel), 2)->setText(QStringLiteral("Cancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &CDlgPlugSPI::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &CDlgPlugSPI::reject);
+    top->addWidget(buttons);
+}
+
+void CDlgPlugSPI::accept()
+{
+    s_.mosiEnabled = mosi_.on->isChecked() ? 1 : 0;
+    s_.misoEnabled = miso_.on->isChecked() ? 1 : 0;
+    if (s_.mosiEnabled != 0) {
+        s_.mosiName = mosi_.name->text().toStdU16String();
+        s_.mosiChannel = static_cast<std::int16_t>(channelOfList(mosi_.channel));
+        s_.mosiColor = mosi_.color->color();
+    }
+    if (s_.misoEnabled != 0) {
+        s_.misoName = miso_.name->text().toStdU16String();
+        s_.misoChannel = static_cast<std::int16_t>(channelOfList(miso_.channel));
+        s_.misoColor = miso_.color->color();
+    }
+    s_.clockChannel = static_cast<std::int16_t>(channelOfList(clock_));
+    const int csRow = cs_->currentIndex();
+    if (csRow > 31) {
+        s_.csUsed = 0;
+        s_.csChannel = static_cast<std::int16_t>(csRow);
+    } else {
+        s_.csUsed = 1;
+        s_.csChannel = static_cast<std::int16_t>(channelOfList(cs_));
+    }
+    s_.frameLengthIndex = static_cast<std::uint16_t>(length_->currentIndex());
+    s_.spiMode = static_cast<std::uint16_t>(mode_->currentIndex());
+    s_.transModeIndex = static_cast<std::uint16_t>(order_->currentIndex());
+    s_.dataFormat = format_->currentIndex();
+    s_.csActiveHigh = csLow_->isChecked() ? 0 : 1;
+    QDialog::accept();
+}

@@ -1,0 +1,189 @@
+// nxcli decode: the decoder options, the CSV, and a run on the simulated
+// instrument.
+#include "decoded_csv.h"
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+using nx::cli::DecoderSpec;
+using nx::cli::parseCommandLine;
+
+TEST(DecodeOptions, GoodDecoderLines)
+{
+    const auto r = parseCommandLine({"decode", "--i2c", "A0,A1", "--uart", "B12,9600,7,even,2,msb,inverted",
+                                     "--spi", "A3,none,A5,none,3,16,lsb,cs-high"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    const auto& d = r.options.decoders;
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].i2c.scl, 0);
+    EXPECT_EQ(d[0].i2c.sda, 2);
+    EXPECT_EQ(d[1].uart.channel, 25);
+    EXPECT_EQ(d[1].baud, 9600);
+    EXPECT_EQ(d[1].uart.dataBits, 7);
+    EXPECT_EQ(d[1].uart.parity, nx::decode::Parity::Even);
+    EXPECT_EQ(d[1].uart.stopBits, 2);
+    EXPECT_TRUE(d[1].uart.msbFirst);
+    EXPECT_TRUE(d[1].uart.inverted);
+    EXPECT_EQ(d[2].spi.clock, 6);
+    EXPECT_EQ(d[2].mosi, -1);
+    EXPECT_EQ(d[2].miso, 10);
+    EXPECT_EQ(d[2].spi.chipSelect, -1);
+    EXPECT_EQ(d[2].spi.mode, 3);
+    EXPECT_EQ(d[2].spi.frameBits, 16);
+    EXPECT_FALSE(d[2].spi.msbFirst);
+    EXPECT_TRUE(d[2].spi.csActiveHigh);
+}
+
+TEST(DecodeOptions, DefaultsOfTheShortForms)
+{
+    const auto r = parseCommandLine({"decode", "--uart", "A2,115200", "--spi", "A3,A4,A5,A6"});
+    ASSERT_TRUE(r.error.empty()) << r.error;
+    const DecoderSpec& u = r.options.decoders[0];
+    EXPECT_EQ(u.uart.dataBits, 8);
+    EXPECT_EQ(u.uart.parity, nx::decode::Parity::None);
+    EXPECT_EQ(u.uart.stopBits, 1);
+    EXPECT_FALSE(u.uart.msbFirst);
+    const DecoderSpec& s = r.options.decoders[1];
+    EXPECT_EQ(s.spi.mode, 0);
+    EXPECT_EQ(s.spi.frameBits, 8);
+    EXPECT_TRUE(s.spi.msbFirst);
+    EXPECT_FALSE(s.spi.csActiveHigh);
+    EXPECT_EQ(s.spi.chipSelect, 12);
+}
+
+TEST(DecodeOptions, BadLinesAreRefusedWithAReason)
+{
+    const std::vector<std::vector<std::string>> bad = {
+        {"decode"},
+        {"decode", "--i2c", "A0"},
+        {"decode", "--i2c", "A0,A0"},
+        {"decode", "--i2c", "A0,C1"},
+        {"decode", "--uart", "A2"},
+        {"decode", "--uart", "A2,0"},
+        {"decode", "--uart", "A2,9600,4"},
+        {"decode", "--uart", "A2,9600,8,sometimes"},
+        {"decode", "--uart", "A2,9600,8,n,3"},
+        {"decode", "--uart", "A2,9600,8,n,1,middle"},
+        {"decode", "--uart", "A2,9600,8,n,1,lsb,upside-down"},
+        {"decode", "--spi", "A3,A4,A5"},
+        {"decode", "--spi", "A3,none,none,A6"},
+        {"decode", "--spi", "A3,A3,A5,A6"},
+        {"decode", "--spi", "A3,A4,A5,A6,4"},
+        {"decode", "--spi", "A3,A4,A5,A6,0,33"},
+        {"capture", "--out", "x.csv", "--i2c", "A0,A1"},
+    };
+    for (const auto& args : bad) {
+        const auto r = parseCommandLine(args);
+        EXPECT_FALSE(r.error.empty()) << args.back();
+    }
+}
+
+// A hand-made capture: UART on channel 0 (10 samples a bit) and SPI on 1..3.
+TEST(DecodedCsv, FramesInTimeOrderWithTheirFlags)
+{
+    std::vector<std::uint32_t> w(400, 1u); // UART idle high; SPI clock low, CS high
+    for (auto& x : w) x |= 1u << 3;
+    auto uartBit = [&](int from, bool level) {
+        for (int i = from; i < from + 10; ++i) w[i] = level ? (w[i] | 1u) : (w[i] & ~1u);
+    };
+    // 'K' = 0x4B with a low stop bit at 20.
+    uartBit(20, false);
+    for (int b = 0; b < 8; ++b) uartBit(30 + 10 * b, ((0x4B >> b) & 1) != 0);
+    uartBit(110, false);
+    // SPI: CS low at 25, eight clocks sending 0xC3 on MOSI (channel 2); capture ends mid-UART word.
+    for (int i = 25; i < 400; ++i) w[i] &= ~(1u << 3);
+    for (int b = 0; b < 8; ++b) {
+        const int at = 30 + 4 * b;
+        if ((0xC3 >> (7 - b)) & 1)
+            for (int i = at - 2; i < at + 2; ++i) w[i] |= 1u << 2;
+        for (int i = at; i < at + 2; ++i) w[i] |= 1u << 1;
+    }
+    uartBit(390, false); // a start bit cut by the end
+
+    DecoderSpec uart;
+    uart.kind = DecoderSpec::Kind::Uart;
+    uart.uart.channel = 0;
+    uart.baud = 100000; // 10 samples a bit at 1 us
+    DecoderSpec spi;
+    spi.kind = DecoderSpec::Kind::Spi;
+    spi.spi.clock = 1;
+    spi.spi.chipSelect = 3;
+    spi.mosi = 2;
+    std::ostringstream out;
+    std::string error;
+    ASSERT_TRUE(nx::cli::writeDecodedCsv(out, w, 1e-6, {uart, spi}, error)) << error;
+    EXPECT_EQ(out.str(), "Start,End,Decoder,Kind,Value,Flags\n"
+                         "20,119,UART A0,data,0x4B,framing-error\n"
+                         "30,58,SPI MOSI,data,0xC3,\n"
+                         "390,399,UART A0,data,0x00,incomplete\n");
+}
+
+TEST(DecodedCsv, UartNeedsATimeBase)
+{
+    DecoderSpec uart;
+    uart.kind = DecoderSpec::Kind::Uart;
+    uart.baud = 115200;
+    std::ostringstream out;
+    std::string error;
+    const std::vector<std::uint32_t> w(100, 1);
+    EXPECT_FALSE(nx::cli::writeDecodedCsv(out, w, 0.0, {uart}, error));
+    EXPECT_NE(error.find("external clock"), std::string::npos);
+    EXPECT_FALSE(nx::cli::writeDecodedCsv(out, w, 1e-5, {uart}, error)); // under a sample a bit
+    EXPECT_NE(error.find("shorter than two samples"), std::string::npos);
+}
+
+// The whole road: nxcli captures 100K samples from the simulated instrument
+// and decodes its I2C, UART and SPI traffic.
+TEST(DecodeCommand, DecodesTheSimulatedInstrument)
+{
+    char dir[] = "/tmp/nxdecodeXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string out = std::string(dir) + "/out.csv";
+    const std::string cmd = std::string("NXCLI_VIRTUAL_CLOCK=1 '") + NXCLI_PATH +
+                            "' --demo decode --depth 100K --i2c A0,A1 --uart A2,115200 --uart B12,9600 "
+                            "--spi A3,A4,A5,A6 >'" + out + "' 2>/dev/null";
+    const int raw = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    ASSERT_EQ(WEXITSTATUS(raw), 0);
+    std::ifstream f(out);
+    std::string line;
+    ASSERT_TRUE(std::getline(f, line));
+    EXPECT_EQ(line, "Start,End,Decoder,Kind,Value,Flags");
+    std::string uartText;
+    long previous = -1;
+    int nackAt3c = 0, mosi03 = 0, repeated = 0, rows = 0;
+    while (std::getline(f, line)) {
+        ++rows;
+        std::vector<std::string> field;
+        std::stringstream s(line);
+        std::string item;
+        while (std::getline(s, item, ',')) field.push_back(item);
+        if (field.size() == 5) field.push_back("");
+        ASSERT_EQ(field.size(), 6u) << line;
+        const long start = std::stol(field[0]);
+        EXPECT_GE(start, previous) << line;
+        EXPECT_LE(start, std::stol(field[1])) << line;
+        previous = start;
+        if (field[2] == "UART A2" && field[5].empty())
+            uartText += static_cast<char>(std::stoi(field[4], nullptr, 16));
+        nackAt3c += field[2] == "I2C" && field[3] == "address" && field[4] == "0x3C" && field[5] == "write NACK";
+        repeated += field[3] == "repeated-start";
+        mosi03 += field[2] == "SPI MOSI" && field[4] == "0x03";
+    }
+    EXPECT_GT(rows, 500);
+    EXPECT_NE(uartText.find("the quick brown fox jumps over the lazy dog\r\n"), std::string::npos);
+    EXPECT_GT(nackAt3c, 0);
+    EXPECT_GT(repeated, 0);
+    EXPECT_GT(mosi03, 50);
+    std::remove(out.c_str());
+    ::rmdir(dir);
+}
+
+} // namespace
