@@ -263,7 +263,7 @@ TEST(MainFrame, StatusBarFollowsTheConnectionMessage)
     EXPECT_EQ(f.captureStateText(), QStringLiteral("Capture..."));
 }
 
-TEST(MainFrame, MenuTreeIsCompleteWithUnbuiltItemsDisabled)
+TEST(MainFrame, MenuTreeIsCompleteAndEveryItemRuns)
 {
     app();
     CMainFrame f(0);
@@ -272,8 +272,9 @@ TEST(MainFrame, MenuTreeIsCompleteWithUnbuiltItemsDisabled)
     EXPECT_EQ(top[3]->text(), QStringLiteral("Analyzer"));
     ASSERT_NE(f.action(32788), nullptr); // Zoom All
     EXPECT_TRUE(f.action(32788)->isEnabled());
-    ASSERT_NE(f.action(57607), nullptr); // Print: not built yet
-    EXPECT_FALSE(f.action(57607)->isEnabled());
+    // Every command of the menus is built now: nothing is greyed.
+    for (int id : {32849, 32850, 32853, 57607, 57609, 57606, 32783, 32785, 32773, 32774, 32775, 32780, 32781, 32825})
+        EXPECT_TRUE(f.action(id) && f.action(id)->isEnabled()) << id;
     // Show/hide of the control pane keeps its check mark in step.
     f.show();
     f.action(150)->trigger();

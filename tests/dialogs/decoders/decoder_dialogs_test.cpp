@@ -6,7 +6,7 @@
 #include <nx/dialogs/decoders/CDlgPlugInManager.h>
 #include <nx/dialogs/decoders/CDlgPlugSPI.h>
 #include <nx/dialogs/decoders/CDlgPlugUART.h>
-#include <nx/dialogs/decoders/ColorButton.h>
+#include <nx/dialogs/ColorButton.h>
 #include <nx/dialogs/decoders/DecoderDialogs.h>
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "nx/dialogs/decoders/CDlgPlugUART.h"
 
-#include "nx/dialogs/decoders/ColorButton.h"
+#include "nx/dialogs/ColorButton.h"
 #include "nx/dialogs/decoders/DialogParts.h"
 
 #include <QCheckBox>

@@ -1,6 +1,7 @@
 #include "nx/dialogs/ColorButton.h"
 
 #include <QColorDialog>
+#include <QEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -32,8 +33,10 @@ QIcon swatch(std::uint32_t bgr)
 
 } // namespace
 
-ColorButton::ColorButton(std::uint32_t automatic, QWidget* parent)
-    : QToolButton(parent), automatic_(automatic), color_(automatic)
+ColorButton::ColorButton(std::uint32_t automatic, QWidget* parent) : ColorButton(automatic, automatic, parent) {}
+
+ColorButton::ColorButton(std::uint32_t color, std::uint32_t automatic, QWidget* parent)
+    : QToolButton(parent), automatic_(automatic), color_(color & 0x00FFFFFFu)
 {
     setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
@@ -44,8 +47,23 @@ ColorButton::ColorButton(std::uint32_t automatic, QWidget* parent)
     setMenu(menu);
     connect(default_, &QAction::triggered, this, [this] { setColor(automatic_); });
     connect(other_, &QAction::triggered, this, &ColorButton::chooseOther);
-    setIcon(swatch(color_));
+    refresh();
 }
+
+std::uint32_t ColorButton::shownColor() const
+{
+    constexpr std::uint32_t kButtonFace = 0x00F0F0F0;
+    return isEnabled() ? color_ : kButtonFace;
+}
+
+void ColorButton::changeEvent(QEvent* event)
+{
+    QToolButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        refresh();
+}
+
+void ColorButton::refresh() { setIcon(swatch(shownColor())); }
 
 void ColorButton::setColor(std::uint32_t color)
 {
@@ -53,7 +71,7 @@ void ColorButton::setColor(std::uint32_t color)
     if (color == color_)
         return;
     color_ = color;
-    setIcon(swatch(color_));
+    refresh();
     emit colorChanged(color_);
 }
 
