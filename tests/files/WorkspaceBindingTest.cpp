@@ -121,13 +121,20 @@ void changeEverything(Owned& o)
     setSignalName(31, std::u16string(63, u'n'));
     o.measure.marks() = {mark(10, 0x00FF0000, u"Start", 0), mark(-4, 0x0000FF00, u"M7", 7),
                          mark(999999, 0x000000FF, u"End", 3)};
-    o.side.measurements = {{3, 0, 5, 7, 2}};
-    o.side.i2c.name = u"Sensor bus";
-    o.side.i2c.enabled = 1;
-    o.side.spi.csUsed = 0;
-    o.side.spi.csChannel = 32;
-    o.side.uart.rxName = u"GPS";
-    o.side.uart.baudIndex = 9;
+    // Measurements belong to the view's CMeasure, decoder settings to the document.
+    MeasureRecord transitions;
+    transitions.fromMarkId = 3;
+    transitions.toMarkId = 7;
+    transitions.type = kTransitions;
+    transitions.channel = 5;
+    o.measure.measurements() = {transitions};
+    nx::decoders::DecoderSettings& d = o.doc.decoderSettings();
+    d.iic.name = u"Sensor bus";
+    d.iic.enabled = 1;
+    d.spi.csUsed = 0;
+    d.spi.csChannel = 32;
+    d.uart.rxName = u"GPS";
+    d.uart.baudIndex = 9;
 }
 
 } // namespace
@@ -285,8 +292,8 @@ TEST_F(BindingTest, AShortFileLoadsAsFarAsItGoes)
     EXPECT_EQ(o.doc.zoom(), 1.0); // the view block is past the end: kept
     EXPECT_EQ(o.doc.runState(), 1);
     EXPECT_TRUE(o.measure.marks().empty()); // a count past the end counts as 0
-    EXPECT_TRUE(o.side.measurements.empty());
-    EXPECT_EQ(o.side.i2c, nx::files::WorkspaceI2c{});
+    EXPECT_TRUE(o.measure.measurements().empty());
+    EXPECT_EQ(o.doc.decoderSettings().iic.name, u"I2C Data"); // not in the file: kept
 }
 
 TEST_F(BindingTest, TheFactoryWorkspaceIsTheDefaultSetUp)

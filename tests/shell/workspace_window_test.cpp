@@ -154,7 +154,14 @@ TEST_F(WorkspaceWindowTest, FirstStartThenCloseAndStartAgainRestoresEverything)
         m3.name = u"M3";
         m3.id = 2;
         w->view()->measure().marks().push_back(m3);
-        w->workspace().side().measurements.push_back({1, 2, 4, 2, 2});
+        MeasureRecord m;
+        m.fromMarkId = 1;
+        m.toMarkId = 2;
+        m.type = kTransitions;
+        m.channel = 4;
+        m.serial = 2;
+        w->view()->measure().measurements().push_back(m);
+        w->document().decoderSettings().uart.rxName = u"GPS";
         f.controlWindow()->runButton()->click(); // stopped when closed
         ASSERT_TRUE(eventually([&] { return f.captureStateText() == QStringLiteral("Stop"); }));
     }
@@ -174,15 +181,17 @@ TEST_F(WorkspaceWindowTest, FirstStartThenCloseAndStartAgainRestoresEverything)
     EXPECT_EQ(getSignalName(2), u"Data line");
     ASSERT_EQ(w->view()->measure().marks().size(), 3u);
     EXPECT_EQ(w->view()->measure().marks()[2].name, u"M3");
-    ASSERT_EQ(w->workspace().side().measurements.size(), 3u);
-    EXPECT_EQ(w->workspace().side().measurements[2].channel, 4);
+    ASSERT_EQ(w->view()->measure().measurements().size(), 3u);
+    EXPECT_EQ(w->view()->measure().measurements()[2].channel, 4);
+    EXPECT_EQ(w->document().decoderSettings().uart.rxName, u"GPS");
     // Loaded stopped, starts capturing, and the instrument gets the loaded rate.
     ASSERT_TRUE(eventually([&] { return g.captureStateText() == QStringLiteral("Capture..."); }));
     ASSERT_TRUE(eventually([&] {
         const auto image = sim_->lastImage(0);
         return image && (*image)[2] == 18;
     }));
-    EXPECT_EQ(g.controlWindow()->rateList()->currentIndex(), 20);
+    // The control window follows once the engine's confirmation arrives.
+    EXPECT_TRUE(eventually([&] { return g.controlWindow()->rateList()->currentIndex() == 20; }));
 }
 
 TEST_F(WorkspaceWindowTest, SaveAndLoadWorkSpaceFromTheFileMenu)
