@@ -1,6 +1,7 @@
 #include "advance_spec.h"
 
 #include "trigger_spec.h"
+#include "text_fields.h"
 
 #include <nx/model/CNXSignal.h>
 
@@ -10,19 +11,6 @@
 
 namespace nx::cli {
 namespace {
-
-std::vector<std::string> split(const std::string& s, char sep)
-{
-    std::vector<std::string> parts;
-    std::string::size_type start = 0;
-    for (;;) {
-        const auto pos = s.find(sep, start);
-        parts.push_back(s.substr(start, pos - start));
-        if (pos == std::string::npos)
-            return parts;
-        start = pos + 1;
-    }
-}
 
 // Position of `word` in `names`, or -1.
 template <std::size_t N>

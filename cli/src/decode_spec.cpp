@@ -1,6 +1,7 @@
 #include "decode_spec.h"
 
 #include "options.h"
+#include "text_fields.h"
 
 #include <cctype>
 #include <cerrno>
@@ -10,38 +11,6 @@
 
 namespace nx::cli {
 namespace {
-
-std::vector<std::string> split(const std::string& s)
-{
-    std::vector<std::string> parts;
-    std::string::size_type start = 0, comma;
-    while ((comma = s.find(',', start)) != std::string::npos) {
-        parts.push_back(s.substr(start, comma - start));
-        start = comma + 1;
-    }
-    parts.push_back(s.substr(start));
-    return parts;
-}
-
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool number(const std::string& text, long long lo, long long hi, long long& out)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
 
 // A channel label, or -1 for "none" when allowed; false when neither.
 bool channel(const std::string& text, bool noneAllowed, int& out)
@@ -93,13 +62,13 @@ bool parseUart(const std::vector<std::string>& p, DecoderSpec& spec, std::string
         return false;
     }
     long long n = 0;
-    if (!number(p[1], 1, 100'000'000, n)) {
+    if (!parseInt(p[1], 1, 100'000'000, n)) {
         error = "--uart: the baud rate must be a whole number from 1 to 100000000, not '" + p[1] + "'";
         return false;
     }
     spec.baud = static_cast<double>(n);
     if (p.size() > 2) {
-        if (!number(p[2], 5, 16, n)) {
+        if (!parseInt(p[2], 5, 16, n)) {
             error = "--uart: data bits must be 5 to 16, not '" + p[2] + "'";
             return false;
         }
@@ -118,7 +87,7 @@ bool parseUart(const std::vector<std::string>& p, DecoderSpec& spec, std::string
         u.parity = static_cast<Parity>(found);
     }
     if (p.size() > 4) {
-        if (!number(p[4], 1, 2, n)) {
+        if (!parseInt(p[4], 1, 2, n)) {
             error = "--uart: stop bits are 1 or 2, not '" + p[4] + "'";
             return false;
         }
@@ -162,14 +131,14 @@ bool parseSpi(const std::vector<std::string>& p, DecoderSpec& spec, std::string&
     s.chipSelect = cs;
     long long n = 0;
     if (p.size() > 4) {
-        if (!number(p[4], 0, 3, n)) {
+        if (!parseInt(p[4], 0, 3, n)) {
             error = "--spi: the mode is 0..3, not '" + p[4] + "'";
             return false;
         }
         s.mode = static_cast<int>(n);
     }
     if (p.size() > 5) {
-        if (!number(p[5], 4, 32, n)) {
+        if (!parseInt(p[5], 4, 32, n)) {
             error = "--spi: the frame length is 4 to 32 bits, not '" + p[5] + "'";
             return false;
         }
@@ -195,7 +164,7 @@ bool parseDecoderSpec(const std::string& option, const std::string& value, Decod
                       std::string& error)
 {
     spec = DecoderSpec{};
-    const auto parts = split(value);
+    const auto parts = split(value, ',');
     if (option == "--i2c") {
         spec.kind = DecoderSpec::Kind::I2c;
         return parseI2c(parts, spec, error);

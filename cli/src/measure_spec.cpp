@@ -1,6 +1,7 @@
 #include "measure_spec.h"
 
 #include "options.h"
+#include "text_fields.h"
 
 #include <algorithm>
 #include <cctype>
@@ -11,28 +12,9 @@
 namespace nx::cli {
 namespace {
 
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
 bool blank(const std::string& s)
 {
     return std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isspace(c) != 0; });
-}
-
-std::vector<std::string> splitColons(const std::string& s)
-{
-    std::vector<std::string> parts;
-    std::string::size_type start = 0, pos;
-    while ((pos = s.find(':', start)) != std::string::npos) {
-        parts.push_back(s.substr(start, pos - start));
-        start = pos + 1;
-    }
-    parts.push_back(s.substr(start));
-    return parts;
 }
 
 bool fail(std::string* error, std::string message)
@@ -70,7 +52,7 @@ bool parseMarkSpec(const std::string& text, MarkSpec& out, std::string* error)
 
 bool parseMeasurementSpec(const std::string& text, MeasurementSpec& out, std::string* error)
 {
-    const std::vector<std::string> parts = splitColons(text);
+    const std::vector<std::string> parts = split(text, ':');
     if (parts.size() < 3 || parts.size() > 4)
         return fail(error, "--measurement needs TYPE:FROM:TO[:CH], not '" + text + "'");
     static const char* const types[] = {"interval", "rate", "transitions", "cycles"};

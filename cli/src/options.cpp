@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include "trigger_spec.h"
+#include "text_fields.h"
 #include "workspace_command.h"
 
 #include <nx/acquisition/SettingsTables.h>
@@ -14,26 +15,6 @@
 
 namespace nx::cli {
 namespace {
-
-std::string lower(std::string s)
-{
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool parseInt(const std::string& text, long long lo, long long hi, long long& out)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    const long long v = std::strtoll(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
 
 bool parseDouble(const std::string& text, double& out)
 {
