@@ -36,6 +36,7 @@ bool writeVcd(CNXDoc& doc, const std::string& path, std::string* err)
     in.samplePeriod = samplePeriod(static_cast<unsigned>(shown.rateIndex));
     in.externalClock = isExternalClock(static_cast<unsigned>(shown.rateIndex));
     in.triggerSample = shown.triggerSample;
+    in.rateIndex = shown.rateIndex;
     in.names = &signalNames;
     if (shown.hasSamples())
         in.samples = {shown.samples.get(), shown.sampleCount};
