@@ -5,6 +5,7 @@
 
 #include <QZNXHard.h>
 #include <nx/acquisition/SettingsTables.h>
+#include <nx/files/CaptureFile.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
 #include <nx/files/VcdExport.h>
@@ -41,6 +42,16 @@ bool writeVcd(CNXDoc& doc, const std::string& path, std::string* err)
     if (shown.hasSamples())
         in.samples = {shown.samples.get(), shown.sampleCount};
     return nx::files::writeVcdFile(path, in, err);
+}
+
+bool writeCapture(CNXDoc& doc, const std::string& path, std::string* err)
+{
+    CaptureRecord shown;
+    {
+        const auto data = doc.lockDisplayData();
+        shown = data.shownCapture(); // shares the array, copies nothing
+    }
+    return nx::files::writeCaptureFile(path, nx::files::CaptureFileInput{.capture = &shown}, err);
 }
 
 } // namespace
@@ -100,8 +111,9 @@ int runCapture(const Options& options)
         return report(failure.code, failure.message);
 
     std::string err;
-    const bool ok = endsWith(options.out, ".vcd") ? writeVcd(session.doc(), options.out, &err)
-                                                  : ExportData(session.doc(), options.out, &err);
+    const bool ok = endsWith(options.out, ".vcd")   ? writeVcd(session.doc(), options.out, &err)
+                    : endsWith(options.out, ".nxc") ? writeCapture(session.doc(), options.out, &err)
+                                                    : ExportData(session.doc(), options.out, &err);
     if (!ok)
         return report(kFileError, nx::files::saveErrorMessage(err));
     return kOk;
