@@ -4,6 +4,7 @@
 #include "control_target.h"
 
 #include <nx/acquisition/MessageSink.h>
+#include <nx/files/CaptureWorkspaceHook.h>
 
 #include <QImage>
 #include <QMdiSubWindow>
@@ -15,6 +16,12 @@ class CMainFrame;
 namespace nx::dialogs {
 class QtMeasureDialogs;
 }
+namespace nx::files {
+struct OpenedCapture;
+}
+namespace nx::find {
+class FindDialog;
+}
 class CNXDoc;
 class CNXView;
 class QPrinter;
@@ -23,6 +30,7 @@ class QTimer;
 namespace nx::shell {
 
 class BackgroundExport;
+class BackgroundJob;
 
 class DocumentWindow : public QMdiSubWindow, public ControlTarget {
     Q_OBJECT
@@ -56,6 +64,16 @@ public:
     void printTo(QPrinter& printer);
     BackgroundExport* runningExport() const { return export_.get(); }
 
+    // Capture files. Opening stops the engine, reads the file (a capture
+    // file, a data export or a value change dump) in the background and
+    // shows it; saving writes the shown capture with the workspace bytes
+    // the hook gives. Each signals its outcome when done.
+    void openCaptureFrom(const QString& path);
+    void saveCaptureTo(const QString& path);
+    BackgroundJob* runningCaptureJob() const { return captureJob_.get(); }
+    void setCaptureWorkspaceHook(nx::files::CaptureWorkspaceHook hook) { workspaceHook_ = std::move(hook); }
+    nx::find::FindDialog* findDialog() const { return findDialog_; }
+
     // ControlTarget
     void queueDeviceCommand(int opcode, std::uint32_t parameter, double volts, std::uint32_t flag) override;
     ControlState controlState() const override;
@@ -64,6 +82,8 @@ public:
 
 signals:
     void dataExportFinished(int outcome);
+    void captureOpened(bool ok);
+    void captureSaved(bool ok);
 
 private:
     QString askSavePath(const QString& extension);
@@ -74,6 +94,10 @@ private:
     void print();
     void printPreview();
     void printSetup();
+    void openCapture();
+    void saveCapture();
+    void showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCapture> result, const QString& path, int triesLeft);
+    void showFind();
 
     // Forwards the engine's messages to the windows that handle them. Runs
     // on the worker threads: it only posts.
@@ -96,6 +120,9 @@ private:
     std::unique_ptr<BackgroundExport> export_;
     QTimer* bitmapTimer_ = nullptr;
     std::unique_ptr<nx::dialogs::QtMeasureDialogs> measureDialogs_;
+    std::unique_ptr<BackgroundJob> captureJob_;
+    nx::files::CaptureWorkspaceHook workspaceHook_;
+    nx::find::FindDialog* findDialog_ = nullptr;
 };
 
 } // namespace nx::shell
