@@ -156,6 +156,9 @@ std::optional<Failure> readSamples(Input& in, std::uint64_t length, const Info& 
             const std::size_t r = ZSTD_decompressDCtx(dctx.get(), words + done, raw, to, stored);
             if (ZSTD_isError(r) || r != raw)
                 return Failure{where + " does not unpack to its " + std::to_string(n) + " words"};
+            std::uint32_t* w = words + done; // the changes back to levels
+            for (std::uint32_t i = 1; i < n; ++i)
+                w[i] ^= w[i - 1];
         }
         done += n;
         ++chunk;

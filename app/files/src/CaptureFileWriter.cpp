@@ -18,10 +18,10 @@ static_assert(std::endian::native == std::endian::little, "sample words are stor
 
 namespace {
 
-// zstd level 3 (its default): on logic captures, which are mostly long runs
-// of equal words, it keeps a deep capture to a small fraction of its size at
-// several hundred MB/s.
-constexpr int kZstdLevel = 3;
+// zstd at level 1 over the changes from word to word: logic captures are
+// mostly long runs of equal words, so this keeps a deep capture to a small
+// fraction of its size at several hundred MB/s.
+constexpr int kZstdLevel = 1;
 
 void putU32(std::vector<std::uint8_t>& b, std::uint32_t v)
 {
@@ -84,11 +84,13 @@ bool writeSamples(Writer& w, const std::uint32_t* words, std::uint32_t count, Sa
                   LoadControl* control, bool& cancelled)
 {
     std::unique_ptr<std::uint8_t[]> packed;
+    std::unique_ptr<std::uint32_t[]> changes;
     std::size_t bound = 0;
     std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> cctx(nullptr, ZSTD_freeCCtx);
     if (encoding == SampleEncoding::Zstd) {
         bound = ZSTD_compressBound(std::size_t{kCaptureChunkWords} * 4);
         packed.reset(new std::uint8_t[bound]);
+        changes.reset(new std::uint32_t[kCaptureChunkWords]);
         cctx.reset(ZSTD_createCCtx());
         if (!cctx) {
             w.fail(ENOMEM);
@@ -104,7 +106,14 @@ bool writeSamples(Writer& w, const std::uint32_t* words, std::uint32_t count, Sa
         const void* stored = words + done;
         std::size_t storedBytes = std::size_t{n} * 4;
         if (encoding == SampleEncoding::Zstd) {
-            const std::size_t r = ZSTD_compressCCtx(cctx.get(), packed.get(), bound, stored, storedBytes, kZstdLevel);
+            // Each word XOR the one before (within the chunk): the channels
+            // that changed, mostly none, which packs far better than levels.
+            const std::uint32_t* from = words + done;
+            changes[0] = from[0];
+            for (std::uint32_t i = 1; i < n; ++i)
+                changes[i] = from[i] ^ from[i - 1];
+            const std::size_t r =
+                ZSTD_compressCCtx(cctx.get(), packed.get(), bound, changes.get(), storedBytes, kZstdLevel);
             if (ZSTD_isError(r)) {
                 w.fail(EIO);
                 return false;

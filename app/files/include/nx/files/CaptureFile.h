@@ -9,8 +9,9 @@
 //            u32 encoding (0 stored, 1 zstd), u32 words per chunk
 //     "WKSP" the workspace bytes (optional, at most kMaxWorkspaceBytes)
 //     "SMPL" the samples in chunks (CRC field 0): u32 words, u32 stored bytes,
-//            u32 CRC-32 of the stored bytes, then the stored bytes (the words
-//            as they are in memory, or one zstd frame of them)
+//            u32 CRC-32 of the stored bytes, then the stored bytes: the words
+//            as they are in memory, or one zstd frame of the chunk's first
+//            word followed by each word XOR the word before it
 //     "END " empty; the file ends here
 //   Sections with other tags are skipped, so later versions can add some.
 //
