@@ -59,7 +59,5 @@ enum : int {
     RecentCaptureFirst = 32862, // .. RecentCaptureFirst + kRecentCaptures - 1
     Find = 32870,
 };
-inline constexpr int kRecentCaptures = 8;
-enum : int {
-};
+inline constexpr int kRecentCaptures = 8; // entries of Recent Captures
 } // namespace nx::cmd
