@@ -55,5 +55,12 @@ enum : int {
     About = 57664,
     LanguageDefault = 32852,
     LanguageFirst = 9001,
+
+    // Capture files and Find.
+    OpenCapture = 32860,
+    SaveCapture = 32861,
+    RecentCaptureFirst = 32862, // .. RecentCaptureFirst + kRecentCaptures - 1
+    Find = 32870,
 };
+inline constexpr int kRecentCaptures = 8; // entries of Recent Captures
 } // namespace nx::cmd

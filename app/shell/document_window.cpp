@@ -1,6 +1,7 @@
 #include "document_window.h"
 
 #include "background_export.h"
+#include "background_job.h"
 
 #include "command_ids.h"
 #include "control_window.h"
@@ -119,6 +120,9 @@ bool DocumentWindow::handles(int id)
     case PluginI2c:
     case PluginUart:
     case PluginSpi:
+    case OpenCapture:
+    case SaveCapture:
+    case Find:
         return true;
     default:
         return CNXView::handlesCommand(id);
@@ -160,6 +164,15 @@ void DocumentWindow::command(int id)
         return;
     case ExportBmp:
         exportBitmapLater();
+        return;
+    case OpenCapture:
+        openCapture();
+        return;
+    case SaveCapture:
+        saveCapture();
+        return;
+    case Find:
+        showFind();
         return;
     case Print:
         print();

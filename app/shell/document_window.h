@@ -6,6 +6,7 @@
 #include <nx/acquisition/MessageSink.h>
 #include <nx/decoders/DecoderSettings.h>
 #include <nx/decoders/SwitchDecoder.h>
+#include <nx/files/CaptureWorkspaceHook.h>
 
 #include <QImage>
 #include <QMdiSubWindow>
@@ -16,6 +17,12 @@
 class CMainFrame;
 namespace nx::dialogs {
 class QtMeasureDialogs;
+}
+namespace nx::files {
+struct OpenedCapture;
+}
+namespace nx::find {
+class FindDialog;
 }
 class CNXDoc;
 class CNXView;
@@ -34,6 +41,7 @@ namespace nx::shell {
 
 class BackgroundExport;
 class DocumentWorkspace;
+class BackgroundJob;
 
 class DocumentWindow : public QMdiSubWindow, public ControlTarget {
     Q_OBJECT
@@ -75,6 +83,15 @@ public:
     nx::decoders::SwitchHooks switchHooks();
     void openPlugInManager();
     bool editDecoder(nx::decoders::DecoderKind kind);
+    // Capture files. Opening stops the engine, reads the file (a capture
+    // file, a data export or a value change dump) in the background and
+    // shows it; saving writes the shown capture with the workspace bytes
+    // the hook gives. Each signals its outcome when done.
+    void openCaptureFrom(const QString& path);
+    void saveCaptureTo(const QString& path);
+    BackgroundJob* runningCaptureJob() const { return captureJob_.get(); }
+    void setCaptureWorkspaceHook(nx::files::CaptureWorkspaceHook hook) { workspaceHook_ = std::move(hook); }
+    nx::find::FindDialog* findDialog() const { return findDialog_; }
 
     // ControlTarget
     void queueDeviceCommand(int opcode, std::uint32_t parameter, double volts, std::uint32_t flag) override;
@@ -84,6 +101,8 @@ public:
 
 signals:
     void dataExportFinished(int outcome);
+    void captureOpened(bool ok);
+    void captureSaved(bool ok);
 
 private:
     QString askSavePath(const QString& extension);
@@ -95,6 +114,10 @@ private:
     void printPreview();
     void printSetup();
     void setUpDecoders();
+    void openCapture();
+    void saveCapture();
+    void showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCapture> result, const QString& path, int triesLeft);
+    void showFind();
 
     // Forwards the engine's messages to the windows that handle them. Runs
     // on the worker threads: it only posts.
@@ -121,6 +144,9 @@ private:
     bool started_ = false;
     std::unique_ptr<nx::decoders::DecodedBands> bands_;
     std::unique_ptr<nx::decoders::DecoderLineInfo> lineInfo_;
+    std::unique_ptr<BackgroundJob> captureJob_;
+    nx::files::CaptureWorkspaceHook workspaceHook_;
+    nx::find::FindDialog* findDialog_ = nullptr;
 };
 
 } // namespace nx::shell

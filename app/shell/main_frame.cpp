@@ -6,6 +6,7 @@
 #include "document_window.h"
 #include "folders.h"
 #include "menu_tree.h"
+#include "recent_captures.h"
 #include "status_icons.h"
 #include "status_texts.h"
 #include "win_message.h"
@@ -184,6 +185,7 @@ void CMainFrame::buildMenus()
     }
     if (QAction* a = action(ScrollMark1))
         scrollToMark_ = qobject_cast<QMenu*>(a->parent());
+    installRecentCaptureMenu(*this);
 }
 
 void CMainFrame::buildToolbar()

@@ -5,6 +5,7 @@
 
 #include <QZNXHard.h>
 #include <nx/acquisition/SettingsTables.h>
+#include <nx/files/CaptureFile.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
 #include <nx/files/VcdExport.h>
@@ -36,10 +37,21 @@ bool writeVcd(CNXDoc& doc, const std::string& path, std::string* err)
     in.samplePeriod = samplePeriod(static_cast<unsigned>(shown.rateIndex));
     in.externalClock = isExternalClock(static_cast<unsigned>(shown.rateIndex));
     in.triggerSample = shown.triggerSample;
+    in.rateIndex = shown.rateIndex;
     in.names = &signalNames;
     if (shown.hasSamples())
         in.samples = {shown.samples.get(), shown.sampleCount};
     return nx::files::writeVcdFile(path, in, err);
+}
+
+bool writeCapture(CNXDoc& doc, const std::string& path, std::string* err)
+{
+    CaptureRecord shown;
+    {
+        const auto data = doc.lockDisplayData();
+        shown = data.shownCapture(); // shares the array, copies nothing
+    }
+    return nx::files::writeCaptureFile(path, nx::files::CaptureFileInput{.capture = &shown}, err);
 }
 
 } // namespace
@@ -99,8 +111,9 @@ int runCapture(const Options& options)
         return report(failure.code, failure.message);
 
     std::string err;
-    const bool ok = endsWith(options.out, ".vcd") ? writeVcd(session.doc(), options.out, &err)
-                                                  : ExportData(session.doc(), options.out, &err);
+    const bool ok = endsWith(options.out, ".vcd")   ? writeVcd(session.doc(), options.out, &err)
+                    : endsWith(options.out, ".nxc") ? writeCapture(session.doc(), options.out, &err)
+                                                    : ExportData(session.doc(), options.out, &err);
     if (!ok)
         return report(kFileError, nx::files::saveErrorMessage(err));
     return kOk;

@@ -1,11 +1,12 @@
 // nxcli measure: the measurement pane's lines for one capture, taken from
-// the instrument or read back from a data export file (--in).
+// the instrument or read back from a file (--in): a capture file, a data
+// export or a value change dump.
 #include "commands.h"
 #include "measure_spec.h"
 #include "session.h"
 
 #include <nx/acquisition/CNXDoc.h>
-#include <nx/files/DataImport.h>
+#include <nx/files/CaptureOpen.h>
 #include <nx/measure/CMeasure.h>
 #include <nx/model/Channels.h>
 
@@ -74,9 +75,11 @@ int printLines(const Options& o, CNXDoc& doc)
 int runMeasure(const Options& o)
 {
     if (!o.in.empty()) {
-        nx::files::DataImport file = nx::files::readDataExport(o.in, signalNames);
+        nx::files::OpenedCapture file = nx::files::openCapture(o.in, signalNames);
         if (!file.ok)
             return report(kFileError, o.in + ": " + file.error);
+        for (const std::string& warning : file.warnings)
+            std::fprintf(stderr, "nxcli: %s: %s\n", o.in.c_str(), warning.c_str());
         auto doc = std::make_unique<CNXDoc>();
         doc->offerCapture(std::move(file.capture));
         doc->runDisplayPass();

@@ -284,8 +284,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         return fail("--out FILE is required");
     if (o.command == Command::Capture) {
         const std::string ext = lower(o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : "");
-        if (ext != ".csv" && ext != ".txt" && ext != ".vcd")
-            return fail("--out must end in .csv, .txt or .vcd");
+        if (ext != ".csv" && ext != ".txt" && ext != ".vcd" && ext != ".nxc")
+            return fail("--out must end in .csv, .txt, .vcd or .nxc");
     }
     if (o.command == Command::Render) {
         if (o.width == 0 || o.height == 0)

@@ -14,7 +14,8 @@ Commands:
              84-byte configuration image the instrument received (hex, 16 bytes
              a line).
   capture    Take one capture and write it to --out FILE: .csv or .txt (the data
-             export file) or .vcd (Value Change Dump of the 32 channels).
+             export file), .vcd (Value Change Dump of the 32 channels) or .nxc
+             (the capture file, as NX's Save Capture writes it).
   render     Take one capture and draw the waveform view (ruler, rows of the
              buses, grid, trigger line, marks M1 and M2) into --out FILE:
              .png; .bmp (a Windows bitmap, 32 bits per pixel); or .pdf (the
@@ -22,8 +23,8 @@ Commands:
              landscape).
   measure    Print the measurement pane's lines, one per measurement, for one
              capture taken with the settings, or for the capture read back
-             from a data export file with --in FILE (.csv or .txt as capture
-             and the application write it).
+             from a file with --in FILE (a capture file, a data export or a
+             value change dump).
   workspace show FILE
              Print every field of the workspace file FILE (.wnx) as JSON.
   workspace resave IN OUT
@@ -85,10 +86,17 @@ Buses and names (capture, render):
                       Names hold at most 63 UTF-16 code units.
 
 Measure:
-  --in FILE           Read the capture from FILE instead of the instrument.
-                      Its rate label and trigger sample come from line 2; each
-                      sample word is rebuilt from the member columns, matched
-                      to channels by their names (A0..B15).
+  --in FILE           Read the capture from FILE instead of the instrument. The
+                      kind is told by the content (else by the extension):
+                      a capture file (.nxc) as saved; a data export (.csv,
+                      .txt), whose rate and trigger sample come from line 2
+                      and whose sample words are rebuilt from the member
+                      columns, matched to channels by their names (A0..B15);
+                      a value change dump (.vcd), whose one-bit signals and
+                      the bits of its vectors go to the channels of the same
+                      name or label, the rest to the free channels in order,
+                      at the rate its comment names or else the slowest rate
+                      that keeps every change on its own sample.
   --mark NAME=SAMPLE  A mark at SAMPLE (repeat for more marks, in order). Without
                       --mark: M1 at 904 and M2 at 1144.
   --measurement TYPE:FROM:TO[:CH]

@@ -366,6 +366,46 @@ TEST_F(CliTest, MeasureInRefusesDamagedFiles)
     EXPECT_NE(missing.err.find("cannot open"), std::string::npos) << missing.err;
 }
 
+TEST_F(CliTest, MeasureInReadsCaptureFilesAndValueChangeDumpsAlike)
+{
+    // The simulated instrument on the virtual clock gives the same capture each run.
+    std::vector<std::string> outputs;
+    for (const char* name : {"same.csv", "same.nxc", "same.vcd", "same.txt"}) {
+        const std::string path = file(name);
+        ASSERT_EQ(run({"--demo", "capture", "--rate", "1MS/s", "--out", path}).status, 0) << name;
+        // A name that hides the kind: told by the content.
+        const std::string hidden = file("hidden.dat");
+        std::filesystem::copy_file(path, hidden, std::filesystem::copy_options::overwrite_existing);
+        const CliRun r = run({"measure", "--in", hidden, "--measurement", "transitions:M1:M2:A3",
+                              "--measurement", "cycles:M1:M2:B0", "--measurement", "interval:T:M2"});
+        ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+        EXPECT_TRUE(r.err.empty()) << r.err;
+        outputs.push_back(r.out);
+    }
+    EXPECT_NE(outputs[0].find("  Interval  T - M2 = 120.00us"), std::string::npos) << outputs[0];
+    for (const std::string& out : outputs)
+        EXPECT_EQ(out, outputs[0]);
+}
+
+TEST_F(CliTest, MeasureInRefusesDamagedCaptureFilesAndDumps)
+{
+    const std::string nxc = file("bad.nxc");
+    ASSERT_EQ(run({"--demo", "capture", "--out", nxc}).status, 0);
+    std::string bytes = readFile(nxc);
+    bytes[bytes.size() - 20] ^= 0x40; // inside the last chunk's packed samples
+    std::ofstream(nxc, std::ios::binary) << bytes;
+    CliRun r = run({"measure", "--in", nxc});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "nxcli: " + nxc + ": chunk 0 is damaged (CRC mismatch)\n");
+
+    const std::string vcd = file("bad.vcd");
+    std::ofstream(vcd, std::ios::binary) << "$timescale 1 ns $end $var wire 1 ! x $end $enddefinitions $end\n#5 1!\n#2\n";
+    r = run({"measure", "--in", vcd});
+    EXPECT_EQ(r.status, 4);
+    EXPECT_EQ(r.err, "nxcli: " + vcd + ": line 3: time stamp '#2' goes back\n");
+    EXPECT_TRUE(r.out.empty());
+}
+
 TEST_F(CliTest, MeasureInOfAFileWithoutSamplesPrintsEmptyLines)
 {
     const std::string path = file("empty.csv");

@@ -134,6 +134,8 @@ TEST(CliOptions, MeasureCommandLines)
     const Case cases[] = {
         {{"--demo", "measure"}, ""},
         {{"measure", "--in", "a.csv", "--centre", "10"}, ""},
+        {{"capture", "--out", "a.NXC"}, ""},
+        {{"capture", "--out", "a.nxd"}, "--out must end in .csv, .txt, .vcd or .nxc"},
         {{"measure", "--rate", "2MS/s", "--mark", "a b=5", "--mark", "c=6",
           "--measurement", "cycles:a b:c:b15", "--measurement", "INTERVAL:T:c"}, ""},
         {{"measure", "--in", "a.csv", "--rate", "2MS/s"}, "measure --in reads its capture from the file"},

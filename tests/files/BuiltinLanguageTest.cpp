@@ -21,7 +21,8 @@ const std::vector<std::pair<const char*, const char*>> kMenuKeys = {
     {"800", "&File"}, {"80000", "Save WorkSpace"}, {"80001", "Load WorkSpace"}, {"80002", "--"},
     {"80003", "Export As CSV File"}, {"80004", "Export As TXT File"}, {"80005", "Export As BMP File"},
     {"80006", "--"}, {"80007", "&Print..."}, {"80008", "Print Pre&view"}, {"80009", "P&rint Setup..."},
-    {"80010", "--"}, {"80011", "E&xit"}, {"801", "&View"}, {"80100", "Toolbar"}, {"80101", "&Status Bar"},
+    {"80010", "--"}, {"80011", "&Open Capture..."}, {"80012", "&Save Capture..."}, {"80013", "Recent Captures"},
+    {"8001300", "(Empty)"}, {"80014", "--"}, {"80015", "E&xit"}, {"801", "&View"}, {"80100", "Toolbar"}, {"80101", "&Status Bar"},
     {"80102", "Control Window"}, {"80103", "--"}, {"80104", "Show Grid"}, {"80105", "Show Mark"},
     {"80106", "Show Trigger"}, {"80107", "Show Measure"}, {"80108", "--"}, {"80109", "Background Color"},
     {"80110", "Application Look"}, {"8011000", "Default"}, {"8011001", "--"}, {"8011002", "Sky Style"},
@@ -30,7 +31,7 @@ const std::vector<std::pair<const char*, const char*>> kMenuKeys = {
     {"80302", "Scroll to Last Sample"}, {"80303", "Scroll to Mark"}, {"8030300", "M1"}, {"8030300", "M2"},
     {"80304", "--"}, {"80305", "New Mark"}, {"80306", "New Measurement"}, {"80307", "--"},
     {"80308", "Zoom In"}, {"80309", "Zoom Out"}, {"80310", "Zoom All"}, {"80311", "--"},
-    {"80312", "Plug-in Manager..."}, {"804", "&Help"}, {"80400", "Content..."}, {"80401", "&About NX..."},
+    {"80312", "Plug-in Manager..."}, {"80313", "--"}, {"80314", "&Find..."}, {"804", "&Help"}, {"80400", "Content..."}, {"80401", "&About NX..."},
     {"80402", "--"}, {"80403", "Language"}, {"8070500", "Default(English)"}, {"8070501", "--"},
     {"802", "Setup"}, {"80200", "Signal Name Setup..."}, {"80201", "Bus Setup..."},
     {"80202", "Trigger Setup..."}, {"80203", "Factory Setup"}, {"803", "Analyzer"},
@@ -87,17 +88,18 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     EXPECT_EQ(static_cast<unsigned char>(b[1]), 0xFE);
     EXPECT_EQ(b.size() % 2, 0);
     // The described file is 7854 bytes; ours carries captions of our own for
-    // the controls whose captions are not described, and comes to 7840.
-    EXPECT_EQ(b.size(), 7840);
+    // the controls whose captions are not described and the File menu's
+    // capture items and Analyzer's Find, and comes to 8088.
+    EXPECT_EQ(b.size(), 8088);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 223);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 223);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 223);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 230);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 230);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 230);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 224);
+    ASSERT_EQ(lines.size(), 231);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -116,8 +118,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
     int id = 10000;
     for (const char* t : kStrings)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 223u);
-    ASSERT_EQ(lines.size(), 224);
+    ASSERT_EQ(expected.size(), 230u);
+    ASSERT_EQ(lines.size(), 231);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];

@@ -79,9 +79,9 @@ TEST(MenuTree, PositionalKeysMatchTheBuiltInLanguageTable)
         std::vector<int> path;
         const char* text;
     } items[] = {
-        {{0, 3}, "Export As CSV File"}, {{0, 11}, "E&xit"},          {{1, 7}, "Show Measure"},
+        {{0, 3}, "Export As CSV File"}, {{0, 15}, "E&xit"},          {{1, 7}, "Show Measure"},
         {{1, 10, 6}, "Silver Style"},   {{2, 3}, "Factory Setup"},    {{3, 3, 1}, "M2"},
-        {{3, 12}, "Plug-in Manager..."}, {{4, 3, 0}, "Default(English)"}, {{4, 1}, "&About NX..."},
+        {{3, 12}, "Plug-in Manager..."}, {{0, 11}, "&Open Capture..."}, {{0, 13, 0}, "(Empty)"}, {{3, 14}, "&Find..."}, {{4, 3, 0}, "Default(English)"}, {{4, 1}, "&About NX..."},
     };
     for (const auto& it : items) {
         const MenuNode* n = &tree[static_cast<std::size_t>(it.path[0])];

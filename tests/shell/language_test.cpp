@@ -145,7 +145,7 @@ TEST(LanguageMenu, PositionalKeysRelabelItemsWhateverTheirCommand)
                                    {"80000", "Not this"},
                                    {"80002", "Trenner"},
                                    {"80003", "Export As CSV File#Ctrl+V"},
-                                   {"80011", "--"},
+                                   {"80015", "--"},
                                    {"8011002", "Himmel"},
                                    {"8030300", "Erste Marke"}});
     relabelMenuBar(*f.menuBar(), t);

@@ -1,13 +1,13 @@
 #include "nx/files/VcdExport.h"
 
+#include <nx/acquisition/SettingsTables.h>
+
 #include <charconv>
 #include <cmath>
 
 namespace nx::files {
-namespace {
 
-// UTF-8 of a name, with the characters a VCD reference cannot hold replaced.
-std::string wireName(std::u16string_view name, int channel)
+std::string vcdWireName(std::u16string_view name, int channel)
 {
     std::string s;
     for (std::size_t i = 0; i < name.size(); ++i) {
@@ -40,6 +40,8 @@ std::string wireName(std::u16string_view name, int channel)
         s = (channel % 2 ? "B" : "A") + std::to_string(channel / 2);
     return s;
 }
+
+namespace {
 
 char code(int channel) { return static_cast<char>('!' + channel); }
 
@@ -86,6 +88,8 @@ void writeVcd(BufferedFile& out, const VcdInput& in)
     out.write("$version nxcli $end\n");
     if (in.externalClock)
         out.write("$comment external sample clock: one time unit per sample $end\n");
+    if (in.rateIndex >= 0 && in.rateIndex < kRateCount)
+        out.write(std::string("$comment rate ") + rateList[static_cast<std::size_t>(in.rateIndex)].label + " $end\n");
     if (in.triggerSample >= 0)
         out.write("$comment trigger sample " + std::to_string(in.triggerSample) + " $end\n");
     out.write("$timescale " + std::to_string(ts.multiplier) + " " + ts.unit + " $end\n");
@@ -93,7 +97,7 @@ void writeVcd(BufferedFile& out, const VcdInput& in)
     for (int row = 0; row < 32; ++row) {
         const int ch = row < 16 ? 2 * row : 2 * (row - 16) + 1; // A0..A15, B0..B15
         const std::u16string_view name = in.names ? std::u16string_view((*in.names)[ch]) : std::u16string_view();
-        out.write(std::string("$var wire 1 ") + code(ch) + " " + wireName(name, ch) + " $end\n");
+        out.write(std::string("$var wire 1 ") + code(ch) + " " + vcdWireName(name, ch) + " $end\n");
     }
     out.write("$upscope $end\n$enddefinitions $end\n");
 

@@ -17,6 +17,7 @@ struct VcdInput {
     long long triggerSample = -1;    // noted in a comment when not negative
     const std::array<std::u16string, 32>* names = nullptr; // channel names, by channel
     std::span<const std::uint32_t> samples;
+    int rateIndex = -1;              // named in a comment when not negative, so a reader finds the rate again
 };
 
 struct VcdTimescale {
@@ -27,6 +28,10 @@ struct VcdTimescale {
 
 // The coarsest timescale in which one sample period is a whole number of units.
 VcdTimescale vcdTimescale(double samplePeriod);
+
+// A channel name as a VCD reference: UTF-8, with blanks and control
+// characters made '_'; the channel's label when the name is empty.
+std::string vcdWireName(std::u16string_view name, int channel);
 
 void writeVcd(BufferedFile& out, const VcdInput& in);
 bool writeVcdFile(const std::filesystem::path& path, const VcdInput& in, std::string* systemError = nullptr);

@@ -1,0 +1,199 @@
+#include "nx/files/CaptureFile.h"
+
+#include "Crc32.h"
+
+#include "nx/files/BufferedFile.h"
+
+#include <zstd.h>
+
+#include <bit>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace nx::files {
+
+static_assert(std::endian::native == std::endian::little, "sample words are stored as they are in memory");
+
+namespace {
+
+// zstd at level 1 over the changes from word to word: logic captures are
+// mostly long runs of equal words, so this keeps a deep capture to a small
+// fraction of its size at several hundred MB/s.
+constexpr int kZstdLevel = 1;
+
+void putU32(std::vector<std::uint8_t>& b, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void putU64(std::vector<std::uint8_t>& b, std::uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+std::vector<std::uint8_t> sectionHeader(const char tag[4], std::uint32_t crc, std::uint64_t length)
+{
+    std::vector<std::uint8_t> b(tag, tag + 4);
+    putU32(b, crc);
+    putU64(b, length);
+    return b;
+}
+
+class Writer {
+public:
+    explicit Writer(std::FILE* f) : f_(f) {}
+
+    bool put(const void* data, std::size_t n)
+    {
+        if (!failed() && n != 0 && std::fwrite(data, 1, n, f_) != n)
+            errno_ = errno ? errno : EIO;
+        return !failed();
+    }
+    bool put(const std::vector<std::uint8_t>& b) { return put(b.data(), b.size()); }
+    bool section(const char tag[4], const std::vector<std::uint8_t>& payload)
+    {
+        return put(sectionHeader(tag, crc32(payload.data(), payload.size()), payload.size())) && put(payload);
+    }
+    long long tell()
+    {
+        const long long at = ftello(f_);
+        if (at < 0)
+            errno_ = errno;
+        return at;
+    }
+    bool seek(long long at)
+    {
+        if (!failed() && fseeko(f_, at, SEEK_SET) != 0)
+            errno_ = errno;
+        return !failed();
+    }
+    void fail(int e) { errno_ = e; }
+    bool failed() const { return errno_ != 0; }
+    int error() const { return errno_; }
+
+private:
+    std::FILE* f_;
+    int errno_ = 0;
+};
+
+bool writeSamples(Writer& w, const std::uint32_t* words, std::uint32_t count, SampleEncoding encoding,
+                  LoadControl* control, bool& cancelled)
+{
+    std::unique_ptr<std::uint8_t[]> packed;
+    std::unique_ptr<std::uint32_t[]> changes;
+    std::size_t bound = 0;
+    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> cctx(nullptr, ZSTD_freeCCtx);
+    if (encoding == SampleEncoding::Zstd) {
+        bound = ZSTD_compressBound(std::size_t{kCaptureChunkWords} * 4);
+        packed.reset(new std::uint8_t[bound]);
+        changes.reset(new std::uint32_t[kCaptureChunkWords]);
+        cctx.reset(ZSTD_createCCtx());
+        if (!cctx) {
+            w.fail(ENOMEM);
+            return false;
+        }
+    }
+    for (std::uint32_t done = 0; done < count;) {
+        if (control && control->cancelled()) {
+            cancelled = true;
+            return false;
+        }
+        const std::uint32_t n = std::min(kCaptureChunkWords, count - done);
+        const void* stored = words + done;
+        std::size_t storedBytes = std::size_t{n} * 4;
+        if (encoding == SampleEncoding::Zstd) {
+            // Each word XOR the one before (within the chunk): the channels
+            // that changed, mostly none, which packs far better than levels.
+            const std::uint32_t* from = words + done;
+            changes[0] = from[0];
+            for (std::uint32_t i = 1; i < n; ++i)
+                changes[i] = from[i] ^ from[i - 1];
+            const std::size_t r =
+                ZSTD_compressCCtx(cctx.get(), packed.get(), bound, changes.get(), storedBytes, kZstdLevel);
+            if (ZSTD_isError(r)) {
+                w.fail(EIO);
+                return false;
+            }
+            stored = packed.get();
+            storedBytes = r;
+        }
+        std::vector<std::uint8_t> head;
+        putU32(head, n);
+        putU32(head, static_cast<std::uint32_t>(storedBytes));
+        putU32(head, crc32(stored, storedBytes));
+        if (!w.put(head) || !w.put(stored, storedBytes))
+            return false;
+        done += n;
+        if (control)
+            control->bytesDone.store(std::uint64_t{done} * 4, std::memory_order_relaxed);
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeCaptureFile(const std::filesystem::path& path, const CaptureFileInput& in, std::string* error)
+{
+    const CaptureRecord empty;
+    const CaptureRecord& c = in.capture ? *in.capture : empty;
+    const std::uint32_t count = c.hasSamples() ? c.sampleCount : 0;
+    if (in.control) {
+        in.control->totalBytes.store(std::uint64_t{count} * 4);
+        in.control->bytesDone.store(0);
+    }
+    auto setError = [error](const std::string& text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (count > kMaxCaptureSamples)
+        return setError("the capture has more samples than the file can hold");
+    if (in.workspace.size() > kMaxWorkspaceBytes)
+        return setError("the workspace is larger than the file can hold");
+
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr)
+        return setError(std::strerror(errno));
+    Writer w(f);
+    bool cancelled = false;
+
+    std::vector<std::uint8_t> head(kCaptureMagic, kCaptureMagic + 8);
+    putU32(head, kCaptureFormatVersion);
+    putU32(head, 0);
+    w.put(head);
+
+    std::vector<std::uint8_t> info;
+    putU32(info, static_cast<std::uint32_t>(c.rateIndex));
+    putU32(info, c.triggerSample);
+    putU32(info, count);
+    putU32(info, static_cast<std::uint32_t>(in.encoding));
+    putU32(info, kCaptureChunkWords);
+    w.section("INFO", info);
+
+    if (!in.workspace.empty())
+        w.section("WKSP", std::vector<std::uint8_t>(in.workspace.begin(), in.workspace.end()));
+
+    const long long samplesAt = w.tell();
+    w.put(sectionHeader("SMPL", 0, 0));
+    if (!w.failed() && writeSamples(w, count ? c.samples.get() : nullptr, count, in.encoding, in.control, cancelled)) {
+        const long long end = w.tell();
+        if (w.seek(samplesAt))
+            w.put(sectionHeader("SMPL", 0, static_cast<std::uint64_t>(end - samplesAt - 16)));
+        w.seek(end);
+        w.put(sectionHeader("END ", 0, 0));
+    }
+    const bool closed = std::fclose(f) == 0;
+    if (!closed && !w.failed())
+        w.fail(errno ? errno : EIO);
+    if (cancelled || w.failed()) {
+        BufferedFile::discard(path);
+        return setError(cancelled ? kLoadCancelled : std::strerror(w.error()));
+    }
+    return true;
+}
+
+} // namespace nx::files

@@ -1,0 +1,154 @@
+// The document window's capture files: File > Open Capture..., Save
+// Capture... and Recent Captures.
+#include "background_job.h"
+#include "command_ids.h"
+#include "document_window.h"
+#include "main_frame.h"
+#include "recent_captures.h"
+
+#include <nx/acquisition/CNXDoc.h>
+#include <nx/acquisition/EngineCommand.h>
+#include <nx/files/CaptureFile.h>
+#include <nx/files/CaptureOpen.h>
+#include <nx/files/DataExport.h>
+#include <nx/model/Channels.h>
+
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace nx::shell {
+
+namespace {
+
+constexpr int kStopWaitMs = 20;
+constexpr int kStopWaitTries = 150; // 3 s: the device thread takes a command every 100 ms
+
+} // namespace
+
+void DocumentWindow::openCapture()
+{
+    if (captureJob_ && captureJob_->running())
+        return;
+    QFileDialog dialog(this, QStringLiteral("Open Capture"));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Capture Files(*.nxc *.NXC *.vcd *.VCD *.csv *.CSV *.txt *.TXT)"),
+                           QStringLiteral("All Files(*.*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    openCaptureFrom(dialog.selectedFiles().first());
+}
+
+void DocumentWindow::saveCapture()
+{
+    if (captureJob_ && captureJob_->running())
+        return;
+    QFileDialog dialog(this, QStringLiteral("Save Capture"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({QStringLiteral("Capture File(*.nxc *.NXC)"), QStringLiteral("All Files(*.*)")});
+    dialog.setDefaultSuffix(QStringLiteral("nxc"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    saveCaptureTo(dialog.selectedFiles().first());
+}
+
+void DocumentWindow::openCaptureFrom(const QString& path)
+{
+    if (captureJob_ && captureJob_->running())
+        return;
+    // Stop the engine first, so that no capture from the instrument
+    // replaces the one read from the file.
+    doc_->queueDeviceCommand(EngineCommand::make(nx::op::SetRunState, 0));
+    auto result = std::make_shared<nx::files::OpenedCapture>();
+    const std::array<std::u16string, 32> names = signalNames; // the worker reads its own copy
+    const std::string file = path.toStdString();
+    captureJob_ = std::make_unique<BackgroundJob>(
+        QStringLiteral("Opening %1...").arg(path),
+        [result, names, file](nx::files::LoadControl& control) {
+            *result = nx::files::openCapture(file, names, &control);
+        },
+        this, [this, result, path] {
+            if (!result->ok) {
+                if (result->error != nx::files::kLoadCancelled) {
+                    QMessageBox::warning(this, windowTitle(),
+                                         QStringLiteral("Cannot open %1: %2")
+                                             .arg(path, QString::fromStdString(result->error)));
+                }
+                emit captureOpened(false);
+                return;
+            }
+            if (!result->capture.hasSamples()) {
+                QMessageBox::warning(this, windowTitle(), QStringLiteral("%1 holds no samples.").arg(path));
+                emit captureOpened(false);
+                return;
+            }
+            showCaptureWhenStopped(result, path, kStopWaitTries);
+        });
+}
+
+// Hands the capture over once the device thread has taken the stop; a
+// capture it fetched before is then replaced, and no later one comes.
+void DocumentWindow::showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCapture> result, const QString& path,
+                                            int triesLeft)
+{
+    if (doc_->runState() != 0 && doc_->threadsRunning() && triesLeft > 0) {
+        QTimer::singleShot(kStopWaitMs, this,
+                           [this, result, path, triesLeft] { showCaptureWhenStopped(result, path, triesLeft - 1); });
+        return;
+    }
+    QStringList notes;
+    for (const std::string& w : result->warnings)
+        notes << QString::fromStdString(w);
+    if (result->hasWorkspace && workspaceHook_.load) {
+        std::string error;
+        if (!workspaceHook_.load(*doc_, result->workspace, &error))
+            notes << QStringLiteral("The workspace stored with the capture was not applied: %1")
+                         .arg(QString::fromStdString(error));
+    }
+    doc_->offerCapture(std::move(result->capture));
+    addRecentCapture(path);
+    emit captureOpened(true);
+    if (!notes.isEmpty())
+        QMessageBox::information(this, windowTitle(), notes.join(QLatin1Char('\n')));
+}
+
+void DocumentWindow::saveCaptureTo(const QString& path)
+{
+    if (captureJob_ && captureJob_->running())
+        return;
+    CaptureRecord shown;
+    {
+        const auto data = doc_->lockDisplayData();
+        shown = data.shownCapture(); // shares the array; a newer capture cannot change it
+    }
+    if (!shown.hasSamples()) {
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("There is no capture to save."));
+        emit captureSaved(false);
+        return;
+    }
+    std::vector<std::uint8_t> workspace;
+    if (workspaceHook_.save)
+        workspace = workspaceHook_.save(*doc_);
+    auto error = std::make_shared<std::string>();
+    auto ok = std::make_shared<bool>(false);
+    const std::string file = path.toStdString();
+    captureJob_ = std::make_unique<BackgroundJob>(
+        QStringLiteral("Saving %1...").arg(path),
+        [shown, workspace = std::move(workspace), file, error, ok](nx::files::LoadControl& control) {
+            nx::files::CaptureFileInput in;
+            in.capture = &shown;
+            in.workspace = workspace;
+            in.control = &control;
+            *ok = nx::files::writeCaptureFile(file, in, error.get());
+        },
+        this, [this, error, ok, path] {
+            if (*ok)
+                addRecentCapture(path);
+            else if (*error != nx::files::kLoadCancelled)
+                showSaveError(QString::fromStdString(*error));
+            emit captureSaved(*ok);
+        });
+}
+
+} // namespace nx::shell

@@ -1,0 +1,318 @@
+// File > Open Capture..., Save Capture..., Recent Captures and Analyzer >
+// Find... on a live document, through the real dialogs.
+#include "background_job.h"
+#include "command_ids.h"
+#include "control_window.h"
+#include "document_window.h"
+#include "main_frame.h"
+#include "recent_captures.h"
+
+#include <nx/acquisition/CNXDoc.h>
+#include <nx/driver.h>
+#include <nx/files/CaptureFile.h>
+#include <nx/find/FindDialog.h>
+#include <nx/measure/CMeasure.h>
+#include <nx/sim/simulated_backend.h>
+#include <nx/view/CNXView.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace nx::shell;
+
+namespace {
+
+template <typename Pred>
+bool waitUntil(Pred pred, int ms = 8000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms)
+        QTest::qWait(20);
+    return pred();
+}
+
+// Types `path` into the next file dialog that opens and presses Enter.
+void answerFileDialog(const QString& path, QString* title = nullptr)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, title] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dlg || !dlg->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        if (title)
+            *title = dlg->windowTitle();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+        auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(edit, nullptr);
+        edit->clear();
+        QTest::keyClicks(edit, path);
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    poll->start(30);
+}
+
+// Keeps the text of the next message box and closes it with Enter.
+void answerMessageBox(QString* text)
+{
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        *text = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    poll->start(30);
+}
+
+std::vector<std::uint32_t> wordsOf(const CaptureRecord& c)
+{
+    return c.hasSamples() ? std::vector<std::uint32_t>(c.samples.get(), c.samples.get() + c.sampleCount)
+                          : std::vector<std::uint32_t>{};
+}
+
+class CaptureFindTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().remove(QStringLiteral("RecentCaptures"));
+        sim_ = nx::sim::installSimulator(1);
+        frame_ = std::make_unique<CMainFrame>(0);
+        frame_->resize(1000, 700);
+        frame_->show();
+        doc_ = frame_->newDocument();
+        ASSERT_NE(doc_, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return doc_->document().lockDisplayData().shownCapture().hasSamples(); }));
+        dir_ = std::filesystem::temp_directory_path() / ("nx_shell_captures_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override
+    {
+        frame_.reset();
+        nx::driver::setBackend(nullptr);
+        std::filesystem::remove_all(dir_);
+    }
+    QString path(const char* name) const { return QString::fromStdString((dir_ / name).string()); }
+    std::vector<std::uint32_t> shownWords() { return wordsOf(doc_->document().lockDisplayData().shownCapture()); }
+    void stopEngine()
+    {
+        if (doc_->document().runState() != 0) {
+            frame_->controlWindow()->runButton()->click();
+            ASSERT_TRUE(waitUntil([&] { return doc_->document().runState() == 0; }));
+        }
+        QTest::qWait(300); // a capture already fetched is still shown
+    }
+
+    nx::sim::SimulatedBackend* sim_ = nullptr;
+    std::unique_ptr<CMainFrame> frame_;
+    DocumentWindow* doc_ = nullptr;
+    std::filesystem::path dir_;
+};
+
+} // namespace
+
+TEST_F(CaptureFindTest, SaveThenOpenWhileRunningShowsTheFileAndStopsTheEngine)
+{
+    stopEngine();
+    const std::vector<std::uint32_t> saved = shownWords();
+    ASSERT_FALSE(saved.empty());
+
+    QSignalSpy savedSpy(doc_, &DocumentWindow::captureSaved);
+    QString title;
+    answerFileDialog(path("kept"), &title);
+    frame_->action(nx::cmd::SaveCapture)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return savedSpy.count() == 1; }));
+    EXPECT_TRUE(savedSpy[0][0].toBool());
+    EXPECT_EQ(title, QStringLiteral("Save Capture"));
+    const nx::files::CaptureFileContent file = nx::files::readCaptureFile(dir_ / "kept.nxc"); // suffix added
+    ASSERT_TRUE(file.ok) << file.error;
+    EXPECT_EQ(wordsOf(file.capture), saved);
+
+    // Run again: new captures arrive (the simulated signals move on).
+    frame_->controlWindow()->runButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return doc_->document().runState() != 0; }));
+    ASSERT_TRUE(waitUntil([&] { return shownWords() != saved && !shownWords().empty(); }));
+
+    QSignalSpy openedSpy(doc_, &DocumentWindow::captureOpened);
+    answerFileDialog(path("kept.nxc"), &title);
+    frame_->action(nx::cmd::OpenCapture)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 1; }));
+    EXPECT_TRUE(openedSpy[0][0].toBool());
+    EXPECT_EQ(title, QStringLiteral("Open Capture"));
+    EXPECT_EQ(doc_->document().runState(), 0);
+    ASSERT_TRUE(waitUntil([&] { return shownWords() == saved; }));
+    QTest::qWait(500); // nothing from the instrument replaces it
+    EXPECT_EQ(shownWords(), saved);
+    EXPECT_EQ(frame_->captureStateText(), QStringLiteral("Stop"));
+
+    // Both files went to the top of Recent Captures, newest first.
+    EXPECT_EQ(recentCaptures(), QStringList({path("kept.nxc")}));
+    QMenu* recent = qobject_cast<QMenu*>(frame_->action(nx::cmd::RecentCaptureFirst)->parent());
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    QStringList texts;
+    for (QAction* a : recent->actions())
+        if (a->isVisible())
+            texts << a->text();
+    EXPECT_EQ(texts, QStringList({QStringLiteral("&1 ") + path("kept.nxc")}));
+}
+
+TEST_F(CaptureFindTest, RecentEntryOpensADumpAndTheWorkspaceHookTravels)
+{
+    stopEngine();
+    std::vector<std::uint8_t> loaded;
+    doc_->setCaptureWorkspaceHook(
+        {[](CNXDoc&) { return std::vector<std::uint8_t>{7, 8, 9}; },
+         [&loaded](CNXDoc&, std::span<const std::uint8_t> bytes, std::string*) {
+             loaded.assign(bytes.begin(), bytes.end());
+             return true;
+         }});
+    QSignalSpy savedSpy(doc_, &DocumentWindow::captureSaved);
+    doc_->saveCaptureTo(path("w.nxc"));
+    ASSERT_TRUE(waitUntil([&] { return savedSpy.count() == 1; }));
+    QSignalSpy openedSpy(doc_, &DocumentWindow::captureOpened);
+    doc_->openCaptureFrom(path("w.nxc"));
+    ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 1; }));
+    EXPECT_EQ(loaded, (std::vector<std::uint8_t>{7, 8, 9}));
+
+    // A value change dump in the list, opened from the submenu.
+    std::ofstream(dir_ / "two.vcd") << "$timescale 1 us $end $var wire 1 ! A1 $end $enddefinitions $end "
+                                       "#0 1! #1 0! #2 1! #3 1!\n";
+    addRecentCapture(path("two.vcd"));
+    QMenu* recent = qobject_cast<QMenu*>(frame_->action(nx::cmd::RecentCaptureFirst)->parent());
+    emit recent->aboutToShow();
+    QAction* first = nullptr;
+    for (QAction* a : recent->actions())
+        if (a->isVisible() && a->text().startsWith(QStringLiteral("&1 ")))
+            first = a;
+    ASSERT_NE(first, nullptr);
+    first->trigger();
+    ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return shownWords().size() == 4; }));
+    EXPECT_EQ(shownWords(), (std::vector<std::uint32_t>{4, 0, 4, 4}));
+    EXPECT_EQ(doc_->document().lockDisplayData().shownCapture().rateIndex, 20); // 1MS/s
+}
+
+TEST_F(CaptureFindTest, DamagedFileIsReportedAndTheShownCaptureKept)
+{
+    stopEngine();
+    const std::vector<std::uint32_t> before = shownWords();
+    const char cut[] = "NXCAPTUR\x01\x00\x00\x00\x00\x00\x00\x00INFO"; // ends inside the first section header
+    std::ofstream(dir_ / "bad.nxc", std::ios::binary).write(cut, sizeof cut - 1);
+    QSignalSpy openedSpy(doc_, &DocumentWindow::captureOpened);
+    QString text;
+    answerMessageBox(&text);
+    doc_->openCaptureFrom(path("bad.nxc"));
+    ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 1; }));
+    EXPECT_FALSE(openedSpy[0][0].toBool());
+    EXPECT_EQ(text.toStdString(),
+              QStringLiteral("Cannot open %1: the file ends inside a section header (no END section)")
+                  .arg(path("bad.nxc"))
+                  .toStdString());
+    EXPECT_EQ(shownWords(), before);
+    EXPECT_TRUE(recentCaptures().isEmpty());
+}
+
+TEST_F(CaptureFindTest, FindMovesTheViewForwardsAndBackwardsAndPlacesAMark)
+{
+    stopEngine();
+    const std::vector<std::uint32_t> words = shownWords();
+    frame_->action(nx::cmd::Find)->trigger();
+    nx::find::FindDialog* dlg = doc_->findDialog();
+    ASSERT_NE(dlg, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+
+    // Rising edges of a busy channel, compared with a plain walk over the capture.
+    int busiest = 0;
+    std::size_t most = 0;
+    for (int ch = 0; ch < 32; ++ch) {
+        std::size_t n = 0;
+        for (std::size_t s = 1; s < words.size(); ++s)
+            n += ((words[s] ^ words[s - 1]) >> ch) & 1u;
+        if (n > most)
+            most = n, busiest = ch;
+    }
+    ASSERT_GT(most, 4u);
+    dlg->kindBox()->setCurrentIndex(nx::find::FindDialog::EdgeOnly);
+    dlg->channelBox()->setCurrentIndex(dlg->channelBox()->findData(busiest));
+    dlg->edgeBox()->setCurrentIndex(0); // Rise
+    auto nextRise = [&](std::uint32_t from) {
+        for (std::size_t s = std::size_t{from} + 1; s < words.size(); ++s)
+            if (((words[s] >> busiest) & 1u) && !((words[s - 1] >> busiest) & 1u))
+                return static_cast<std::uint32_t>(s);
+        return 0xFFFFFFFFu;
+    };
+    CNXDoc& doc = doc_->document();
+    const std::uint32_t start = doc.centreSample();
+    const std::uint32_t first = nextRise(start);
+    ASSERT_NE(first, 0xFFFFFFFFu);
+    QTest::mouseClick(dlg->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return doc.centreSample() == first; }));
+    EXPECT_EQ(dlg->resultLabel()->text(), QStringLiteral("Found at sample %1.").arg(first));
+    const std::uint32_t second = nextRise(first);
+    QTest::mouseClick(dlg->nextButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return doc.centreSample() == second; }));
+
+    // Back again, with a mark placed where it lands.
+    const std::size_t marks = doc_->view()->measure().marks().size();
+    QTest::mouseClick(dlg->markBox(), Qt::LeftButton, {}, QPoint(6, dlg->markBox()->height() / 2)); // on the box
+    ASSERT_TRUE(dlg->markBox()->isChecked());
+    QTest::mouseClick(dlg->previousButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return doc.centreSample() == first; }));
+    ASSERT_EQ(doc_->view()->measure().marks().size(), marks + 1);
+    EXPECT_EQ(doc_->view()->measure().marks().back().position, static_cast<std::int32_t>(first));
+
+    // A pattern no sample holds: the view stays and the dialog says so.
+    dlg->kindBox()->setCurrentIndex(nx::find::FindDialog::PatternAndEdge);
+    dlg->maskEdit()->clear();
+    QTest::keyClicks(dlg->maskEdit(), QStringLiteral("%1h").arg(1u << busiest, 0, 16));
+    dlg->valueEdit()->clear();
+    QTest::keyClicks(dlg->valueEdit(), QStringLiteral("0")); // low, yet rising: never
+    QTest::mouseClick(dlg->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(dlg->resultLabel()->text(), QStringLiteral("Not found after sample %1.").arg(first));
+    QTest::qWait(100);
+    EXPECT_EQ(doc.centreSample(), first);
+
+    // A field that is not a number.
+    dlg->valueEdit()->clear();
+    QTest::keyClicks(dlg->valueEdit(), QStringLiteral("zz"));
+    QTest::mouseClick(dlg->nextButton(), Qt::LeftButton);
+    EXPECT_EQ(dlg->resultLabel()->text(), QStringLiteral("The channel levels 'zz' is not a number (1010b, 1Fh or decimal)."));
+}
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The settings (recent files) and data folders of this run, not the user's own.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
