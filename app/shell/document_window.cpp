@@ -56,6 +56,8 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
     setWindowTitle(QStringLiteral("Logic Analyzer"));
     setWidget(view_);
     workspace_ = std::make_unique<DocumentWorkspace>(*doc_, *view_, sink_);
+    // Capture files carry the set-up with their samples.
+    workspaceHook_ = workspace_->captureHook();
     setAttribute(Qt::WA_DeleteOnClose, false);
     measureDialogs_ = std::make_unique<nx::dialogs::QtMeasureDialogs>(this);
     view_->measure().setDialogs(measureDialogs_.get());

@@ -1,5 +1,7 @@
 #include "workspace_commands.h"
 
+#include <nx/files/WorkspaceIO.h>
+
 #include "folders.h"
 
 #include <nx/acquisition/CNXDoc.h>
@@ -90,6 +92,32 @@ void DocumentWorkspace::load(QWidget* parent, const QString& title)
 void DocumentWorkspace::defaultSetup()
 {
     loadAndRestart(factoryWorkspacePath(), nullptr, QString());
+}
+
+nx::files::CaptureWorkspaceHook DocumentWorkspace::captureHook()
+{
+    nx::files::CaptureWorkspaceHook hook;
+    hook.save = [this](CNXDoc&) {
+        const std::string bytes = nx::files::encodeWorkspace(nx::workspace::collectWorkspace(owners()));
+        return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+    };
+    hook.load = [this](CNXDoc&, std::span<const std::uint8_t> bytes, std::string* error) {
+        // Read over the present set-up, so that fields a short block lacks keep their values.
+        nx::files::WorkspaceFile file = nx::workspace::collectWorkspace(owners());
+        const std::string_view view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (nx::files::decodeWorkspace(view, file).status != nx::files::WorkspaceRead::Read) {
+            if (error)
+                *error = "the set-up stored with the capture cannot be read";
+            return false;
+        }
+        nx::workspace::applyWorkspace(owners(), file);
+        doc_.queueStartupSequence();
+        doc_.queueDeviceCommand(EngineCommand::make(nx::op::SetRunState, 0));
+        names_.post(nx::kMsgRepaintNames, 0, 0);
+        view_.viewport()->update();
+        return true;
+    };
+    return hook;
 }
 
 bool DocumentWorkspace::loadAndRestart(const QString& path, QWidget* parent, const QString& title)

@@ -3,6 +3,7 @@
 // (loaded when the view opens, saved when it closes), the File menu's
 // "Save WorkSpace" and "Load WorkSpace", and the Setup menu's "Default
 // Setup", which loads Factory.wnx from the program folder.
+#include <nx/files/CaptureWorkspaceHook.h>
 #include <nx/workspace/Workspace.h>
 
 #include <QString>
@@ -39,6 +40,10 @@ public:
     void load(QWidget* parent, const QString& title);
     // "Default Setup": loads the factory workspace; nothing happens without one.
     void defaultSetup();
+    // The set-up carried in capture files: saved as workspace bytes, and
+    // applied when a capture file is opened. The engine stays stopped then,
+    // so the instrument does not replace the capture just opened.
+    nx::files::CaptureWorkspaceHook captureHook();
 
     // Loads `path` and, when that worked, restarts: the start-up sequence is
     // queued, the name pane told to repaint and the view repainted. A name

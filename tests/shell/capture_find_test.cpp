@@ -163,7 +163,9 @@ TEST_F(CaptureFindTest, SaveThenOpenWhileRunningShowsTheFileAndStopsTheEngine)
     ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 1; }));
     EXPECT_TRUE(openedSpy[0][0].toBool());
     EXPECT_EQ(title, QStringLiteral("Open Capture"));
-    EXPECT_EQ(doc_->document().runState(), 0);
+    // The set-up stored with the capture is applied, and the engine stays
+    // stopped (confirmed by the next device pass).
+    EXPECT_TRUE(waitUntil([&] { return doc_->document().runState() == 0; }));
     ASSERT_TRUE(waitUntil([&] { return shownWords() == saved; }));
     QTest::qWait(500); // nothing from the instrument replaces it
     EXPECT_EQ(shownWords(), saved);
