@@ -32,12 +32,12 @@ int replayFolder(const std::filesystem::path& folder)
 
 } // namespace
 
-TEST(FuzzReplay, SeedCorpus)
+TEST(NX_FUZZ_SUITE, SeedCorpus)
 {
     EXPECT_GT(replayFolder(NX_FUZZ_SEEDS), 0) << "no seeds in " << NX_FUZZ_SEEDS;
 }
 
-TEST(FuzzReplay, KeptFindings)
+TEST(NX_FUZZ_SUITE, KeptFindings)
 {
     replayFolder(NX_FUZZ_FINDINGS); // the folder exists once something was found
 }
