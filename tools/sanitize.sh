@@ -28,7 +28,7 @@ asan() {
     # The USB tests preload umockdev's library ahead of the sanitizer runtime.
     ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:abort_on_error=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-        locked ctest --test-dir build-asan --output-on-failure -j2 --timeout 900
+        locked ctest --test-dir build-asan --no-tests=error --output-on-failure -j2 --timeout 900
 }
 
 tsan() {
@@ -43,7 +43,7 @@ tsan() {
     local labels
     labels=$(IFS='|'; echo "${targets[*]}")
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-        locked ctest --test-dir build-tsan -L "^(${labels})\$" --output-on-failure -j2 --timeout 900
+        locked ctest --test-dir build-tsan -L "^(${labels})\$" --no-tests=error --output-on-failure -j2 --timeout 900
 }
 
 case "$mode" in
