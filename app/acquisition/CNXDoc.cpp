@@ -1,5 +1,7 @@
 #include "nx/acquisition/CNXDoc.h"
 
+#include "nx/acquisition/PassGuard.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -114,10 +116,13 @@ bool CNXDoc::sleepFor(std::stop_token& stop, std::chrono::milliseconds period)
     return !stop.stop_requested();
 }
 
+// A pass that throws is skipped (and logged); the loop goes on, so a fault
+// in one pass never ends the program.
 void CNXDoc::deviceLoop(std::stop_token stop)
 {
+    nx::PassGuard guard("device pass");
     while (!stop.stop_requested()) {
-        runDevicePass();
+        guard.run([this] { runDevicePass(); });
         if (!sleepFor(stop, std::chrono::milliseconds(100)))
             break;
     }
@@ -125,12 +130,15 @@ void CNXDoc::deviceLoop(std::stop_token stop)
 
 void CNXDoc::displayLoop(std::stop_token stop)
 {
+    nx::PassGuard guard("display pass");
     while (!stop.stop_requested()) {
-        if (runDisplayPass() != 0) {
-            redrawNeeded_ = 0;
-            if (sink_ != nullptr)
-                sink_->invalidateView();
-        }
+        guard.run([this] {
+            if (runDisplayPass() != 0) {
+                redrawNeeded_ = 0;
+                if (sink_ != nullptr)
+                    sink_->invalidateView();
+            }
+        });
         if (!sleepFor(stop, std::chrono::milliseconds(50)))
             break;
     }

@@ -49,11 +49,13 @@ std::unique_ptr<Device> ScriptedBackend::open(std::string_view name)
     auto it = devices_.find(name);
     if (it == devices_.end() || !it->second.present) {
         e.kind = ScriptEvent::Kind::OpenFailed;
-        events_.push_back(std::move(e));
+        if (recording_)
+            events_.push_back(std::move(e));
         return nullptr;
     }
     e.kind = ScriptEvent::Kind::Open;
-    events_.push_back(e);
+    if (recording_)
+        events_.push_back(e);
     ++openHandles_;
     return std::make_unique<ScriptedDevice>(*this, std::move(e.device));
 }
@@ -64,7 +66,8 @@ void ScriptedBackend::closed(const std::string& name)
     ScriptEvent e;
     e.kind = ScriptEvent::Kind::Close;
     e.device = name;
-    events_.push_back(std::move(e));
+    if (recording_)
+        events_.push_back(std::move(e));
     --openHandles_;
 }
 
@@ -74,7 +77,8 @@ void ScriptedBackend::pause(std::chrono::milliseconds ms)
     ScriptEvent e;
     e.kind = ScriptEvent::Kind::Pause;
     e.pause = ms;
-    events_.push_back(std::move(e));
+    if (recording_)
+        events_.push_back(std::move(e));
 }
 
 bool ScriptedBackend::request(const std::string& name, std::uint32_t code, const void* in,
@@ -93,14 +97,19 @@ bool ScriptedBackend::request(const std::string& name, std::uint32_t code, const
     if (!d.present) {
         // Unplugged while open: every request fails.
     } else if (code == kBulkRead) {
+        ++d.reads;
+        if (d.reads >= d.unplugAtRead) {
+            d.present = false; // this read is the last one answered
+            d.unplugAtRead = UINT64_MAX;
+        }
         if (!d.packets.empty()) {
-            std::vector<std::uint8_t> packet = std::move(d.packets.front());
-            d.packets.pop_front();
+            std::vector<std::uint8_t> packet = nextPacket(d);
             count = static_cast<std::uint32_t>(std::min(packet.size(), outSize));
             if (count > 0) {
                 std::memcpy(out, packet.data(), count);
             }
-            e.out.assign(packet.begin(), packet.begin() + count);
+            if (recording_)
+                e.out.assign(packet.begin(), packet.begin() + count);
             ok = true;
         }
     } else if (code == kBulkWrite) {
@@ -115,7 +124,8 @@ bool ScriptedBackend::request(const std::string& name, std::uint32_t code, const
     }
     e.ok = ok;
     e.returned = count;
-    events_.push_back(std::move(e));
+    if (recording_)
+        events_.push_back(std::move(e));
     if (returned) {
         *returned = count;
     }
@@ -138,7 +148,7 @@ bool ScriptedBackend::isPresent(std::string_view name) const
 void ScriptedBackend::queuePacket(unsigned index, std::vector<std::uint8_t> bytes)
 {
     std::lock_guard lock(mutex_);
-    script(deviceName(index)).packets.push_back(std::move(bytes));
+    script(deviceName(index)).packets.push_back({std::move(bytes)});
 }
 
 void ScriptedBackend::queueWords(unsigned index, std::span<const std::uint32_t> words)
@@ -191,6 +201,67 @@ void ScriptedBackend::queueDataReply(unsigned index, std::span<const std::uint32
     words.push_back(kDataStartWord);
     words.insert(words.end(), data.begin(), data.end());
     queueSplit(index, words);
+}
+
+std::uint32_t ScriptedBackend::generatedWord(std::uint32_t seed, std::uint32_t i)
+{
+    std::uint32_t w = (i * 0x9E3779B1u) ^ seed;
+    if (w == kDataStartWord || w == kStatusStartWord || w == kEndOfWordsWord)
+        w = i; // never one of the marker words
+    return w;
+}
+
+void ScriptedBackend::queueGeneratedDataReply(unsigned index, std::uint32_t count, std::uint32_t seed)
+{
+    std::lock_guard lock(mutex_);
+    DeviceScript::Packet p;
+    p.generatedLeft = std::uint64_t{count} + 1; // the start word too
+    p.seed = seed;
+    script(deviceName(index)).packets.push_back(std::move(p));
+}
+
+std::vector<std::uint8_t> ScriptedBackend::nextPacket(DeviceScript& d)
+{
+    DeviceScript::Packet& front = d.packets.front();
+    if (front.generatedLeft == 0) {
+        std::vector<std::uint8_t> bytes = std::move(front.bytes);
+        d.packets.pop_front();
+        return bytes;
+    }
+    constexpr std::uint64_t perPacket = kPacketBytes / 4;
+    const std::uint64_t n = std::min(perPacket, front.generatedLeft);
+    std::vector<std::uint32_t> words;
+    words.reserve(n);
+    if (!front.startSent) {
+        words.push_back(kDataStartWord);
+        front.startSent = true;
+    }
+    while (words.size() < n)
+        words.push_back(generatedWord(front.seed, front.generatedNext++));
+    front.generatedLeft -= n;
+    if (front.generatedLeft == 0)
+        d.packets.pop_front();
+    return bytesOf(words);
+}
+
+void ScriptedBackend::unplugAfterReads(unsigned index, std::uint64_t reads)
+{
+    std::lock_guard lock(mutex_);
+    DeviceScript& d = script(deviceName(index));
+    d.unplugAtRead = d.reads + reads;
+}
+
+std::uint64_t ScriptedBackend::readCount(unsigned index) const
+{
+    std::lock_guard lock(mutex_);
+    auto it = devices_.find(deviceName(index));
+    return it == devices_.end() ? 0 : it->second.reads;
+}
+
+void ScriptedBackend::recordEvents(bool on)
+{
+    std::lock_guard lock(mutex_);
+    recording_ = on;
 }
 
 std::size_t ScriptedBackend::queuedPackets(unsigned index) const

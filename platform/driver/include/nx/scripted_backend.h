@@ -69,7 +69,12 @@ public:
                           std::uint32_t module = 0, std::uint32_t version = 0);
     // The data start word followed by `data`, split into 512-byte packets.
     void queueDataReply(unsigned index, std::span<const std::uint32_t> data);
-    std::size_t queuedPackets(unsigned index) const;
+    // A data reply of `count` words made up while it is read, for replies too
+    // large to queue (a 64M capture): the start word, then word i is
+    // generatedWord(seed, i), in full 512-byte packets.
+    void queueGeneratedDataReply(unsigned index, std::uint32_t count, std::uint32_t seed);
+    static std::uint32_t generatedWord(std::uint32_t seed, std::uint32_t i);
+    std::size_t queuedPackets(unsigned index) const; // a generated reply counts as one
     void clearPackets(unsigned index);
 
     // Faults, sticky until changed.
@@ -77,6 +82,15 @@ public:
     void limitWrites(unsigned index, std::uint32_t bytes); // reports at most `bytes` written
     void clearWriteFaults(unsigned index);
     void failVendorRequests(unsigned index, bool fail);
+    // The device is unplugged right after its next `reads` bulk reads (the
+    // instrument pulled out in the middle of a reply).
+    void unplugAfterReads(unsigned index, std::uint64_t reads);
+    // Bulk reads this device has answered so far (successful or not).
+    std::uint64_t readCount(unsigned index) const;
+
+    // Recording every request costs memory per packet; long runs turn it
+    // off (counters stay on). On by default.
+    void recordEvents(bool on);
 
     // What happened, in order.
     std::vector<ScriptEvent> events() const;
@@ -90,7 +104,16 @@ private:
     friend class ScriptedDevice;
     struct DeviceScript {
         bool present = false;
-        std::deque<std::vector<std::uint8_t>> packets;
+        struct Packet {
+            std::vector<std::uint8_t> bytes;
+            std::uint64_t generatedLeft = 0; // > 0: a generated reply, words still to send
+            std::uint32_t generatedNext = 0; // its next word index
+            std::uint32_t seed = 0;
+            bool startSent = false;
+        };
+        std::deque<Packet> packets;
+        std::uint64_t reads = 0;
+        std::uint64_t unplugAtRead = UINT64_MAX;
         bool writeFails = false;
         std::uint32_t writeLimit = UINT32_MAX;
         bool vendorFails = false;
@@ -99,11 +122,13 @@ private:
     bool request(const std::string& name, std::uint32_t code, const void* in, std::size_t inSize,
                  void* out, std::size_t outSize, std::uint32_t* returned);
     void closed(const std::string& name);
+    static std::vector<std::uint8_t> nextPacket(DeviceScript& d); // caller holds mutex_
     DeviceScript& script(const std::string& name); // caller holds mutex_
 
     mutable std::mutex mutex_;
     std::map<std::string, DeviceScript, std::less<>> devices_;
     std::vector<ScriptEvent> events_;
+    bool recording_ = true;
     int openHandles_ = 0;
 };
 
