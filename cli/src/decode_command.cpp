@@ -1,24 +1,44 @@
-// nxcli decode: one capture, then every frame of the given decoders as CSV.
+// nxcli decode: one capture (or one read back with --in), then every frame
+// of the given decoders as CSV.
 #include "commands.h"
 #include "decoded_csv.h"
 #include "session.h"
 
 #include <nx/acquisition/SettingsTables.h>
+#include <nx/files/CaptureOpen.h>
+#include <nx/model/Channels.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <memory>
 
 namespace nx::cli {
 
 int runDecode(const Options& options)
 {
-    Session session(options);
-    Failure failure;
-    if (!session.selectDevice(failure) || !session.applySettings(options.settings, failure) ||
-        !session.captureOnce(options.timeout, failure))
-        return report(failure.code, failure.message);
+    // The capture: read back from a file, or taken from the instrument.
+    std::unique_ptr<CNXDoc> fromFile;
+    std::unique_ptr<Session> session;
+    if (!options.in.empty()) {
+        nx::files::OpenedCapture file = nx::files::openCapture(options.in, signalNames);
+        if (!file.ok)
+            return report(kFileError, options.in + ": " + file.error);
+        for (const std::string& warning : file.warnings)
+            std::fprintf(stderr, "nxcli: %s: %s\n", options.in.c_str(), warning.c_str());
+        fromFile = std::make_unique<CNXDoc>();
+        fromFile->offerCapture(std::move(file.capture));
+        fromFile->runDisplayPass();
+    } else {
+        session = std::make_unique<Session>(options);
+        Failure failure;
+        if (!session->selectDevice(failure) || !session->applySettings(options.settings, failure) ||
+            !session->captureOnce(options.timeout, failure))
+            return report(failure.code, failure.message);
+    }
+    CNXDoc& doc = fromFile ? *fromFile : session->doc();
 
-    const auto data = session.doc().lockDisplayData();
+    const auto data = doc.lockDisplayData();
     const CaptureRecord& shown = data.shownCapture();
     if (!shown.hasSamples())
         return report(kNoInstrument, "the capture holds no samples");

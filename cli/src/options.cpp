@@ -271,10 +271,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     if ((o.command == Command::Scan || o.command == Command::Frame || o.command == Command::Measure) &&
         !o.out.empty())
         return fail("--out is for capture and render");
-    if (o.command != Command::Measure && (!o.in.empty() || !o.marks.empty() || !o.measurements.empty()))
-        return fail("--in, --mark and --measurement are for measure");
+    if (o.command != Command::Measure && (!o.marks.empty() || !o.measurements.empty()))
+        return fail("--mark and --measurement are for measure");
+    if (o.command != Command::Measure && o.command != Command::Decode && !o.in.empty())
+        return fail("--in is for measure and decode");
     if (!o.in.empty() && (s.rate || s.depth || s.thresholdA || s.thresholdB || s.preTrigger || s.trigger || o.timeout))
-        return fail("measure --in reads its capture from the file: it takes no capture settings or --timeout");
+        return fail("--in reads the capture from the file: it takes no capture settings or --timeout");
     if (o.command == Command::Measure) {
         std::string err;
         if (!checkMeasureSpecs(o.marks, o.measurements, &err))

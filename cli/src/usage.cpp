@@ -85,7 +85,7 @@ Buses and names (capture, render):
   --name CH=TEXT      Name of a channel, e.g. --name A0=SCL. Repeatable.
                       Names hold at most 63 UTF-16 code units.
 
-Measure:
+Measure (and decode --in):
   --in FILE           Read the capture from FILE instead of the instrument. The
                       kind is told by the content (else by the extension):
                       a capture file (.nxc) as saved; a data export (.csv,

@@ -186,4 +186,33 @@ TEST(DecodeCommand, DecodesTheSimulatedInstrument)
     ::rmdir(dir);
 }
 
+// A capture kept in a file decodes as the capture did: --in reads it back.
+TEST(DecodeCommand, DecodesACaptureReadBackFromAFile)
+{
+    char dir[] = "/tmp/nxdecodeXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string base(dir);
+    auto run = [](const std::string& args) {
+        const int raw = std::system((std::string("NXCLI_VIRTUAL_CLOCK=1 '") + NXCLI_PATH + "' " + args).c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    auto read = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    };
+    ASSERT_EQ(run("--demo capture --depth 100K --out '" + base + "/kept.nxc' 2>/dev/null"), 0);
+    ASSERT_EQ(run("decode --in '" + base + "/kept.nxc' --uart A2,115200 --out '" + base + "/a.csv' 2>/dev/null"), 0);
+    const std::string decoded = read(base + "/a.csv");
+    EXPECT_EQ(decoded.rfind("Start,End,Decoder,Kind,Value,Flags", 0), 0u);
+    EXPECT_NE(decoded.find(",UART A2,data,0x"), std::string::npos);
+    // A file that is not a capture: a clear error, status 4.
+    std::ofstream(base + "/junk.nxc") << "not a capture";
+    EXPECT_EQ(run("decode --in '" + base + "/junk.nxc' --uart A2,115200 >/dev/null 2>&1"), 4);
+    for (const char* name : {"/kept.nxc", "/a.csv", "/junk.nxc"})
+        std::remove((base + name).c_str());
+    ::rmdir(dir);
+}
+
 } // namespace
