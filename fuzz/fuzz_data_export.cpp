@@ -3,8 +3,7 @@
 #include "nx/files/DataImport.h"
 #include "nx/model/Channels.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
+#include "input_file.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,18 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             n[c] = channelLabel(c);
         return n;
     }();
-    const int fd = memfd_create("nx-fuzz-export", 0);
-    if (fd < 0)
+    const InputFile input(data, size);
+    if (!input.ok())
         return 0;
-    for (std::size_t at = 0; at < size;) {
-        const ssize_t n = write(fd, data + at, size - at);
-        if (n <= 0)
-            break;
-        at += static_cast<std::size_t>(n);
-    }
-    const nx::files::DataImport got =
-        nx::files::readDataExport("/proc/self/fd/" + std::to_string(fd), names);
-    close(fd);
+    const nx::files::DataImport got = nx::files::readDataExport(input.path(), names);
     if (got.ok && got.capture.valid) {
         // Every word the capture claims is there to be read.
         if (got.capture.sampleCount == 0 || got.capture.sampleCount > nx::files::kMaxImportSamples)
