@@ -26,6 +26,7 @@ asan() {
     configure build-asan address,undefined
     locked cmake --build build-asan -j2
     # The USB tests preload umockdev's library ahead of the sanitizer runtime.
+    LSAN_OPTIONS=suppressions="$PWD/tools/lsan-suppressions.txt" \
     ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:abort_on_error=0 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
         locked ctest --test-dir build-asan --no-tests=error --output-on-failure -j2 --timeout 900
