@@ -1,8 +1,8 @@
 #include "decoded_csv.h"
 
+#include <nx/decode/merge.h>
 #include <nx/model/Channels.h>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace nx::cli {
@@ -21,7 +21,7 @@ std::string label(int channel)
     return std::string(l.begin(), l.end());
 }
 
-std::string valueText(const Frame& f)
+std::string hexValue(const Frame& f)
 {
     if (f.kind != FrameKind::Address && f.kind != FrameKind::Data)
         return {};
@@ -65,24 +65,14 @@ bool writeDecodedCsv(std::ostream& out, std::span<const std::uint32_t> samples,
         }
     }
 
-    // Every line is in time order already: merge them, earlier lines first on a tie.
-    struct Item {
-        const Frame* frame;
-        std::size_t line;
-    };
-    std::vector<Item> items;
-    for (std::size_t l = 0; l < lines.size(); ++l)
-        for (const Frame& f : lines[l].frames)
-            items.push_back({&f, l});
-    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.frame->start < b.frame->start;
-    });
-
+    std::vector<const Frames*> byLine;
+    for (const Line& l : lines)
+        byLine.push_back(&l.frames);
     out << "Start,End,Decoder,Kind,Value,Flags\n";
-    for (const Item& it : items) {
-        const Frame& f = *it.frame;
-        out << f.start << ',' << f.end << ',' << lines[it.line].name << ',' << kindText(f.kind) << ','
-            << valueText(f) << ',' << flagsText(f.flags) << '\n';
+    for (const LineFrame& at : mergeLines(byLine)) {
+        const Frame& f = lines[at.line].frames[at.frame];
+        out << f.start << ',' << f.end << ',' << lines[at.line].name << ',' << kindText(f.kind) << ','
+            << hexValue(f) << ',' << flagsText(f.flags) << '\n';
     }
     return static_cast<bool>(out);
 }

@@ -10,23 +10,7 @@ using nx::decode::FrameKind;
 
 QString valueText(std::uint32_t value, int format, int bits)
 {
-    if (format == 1) {
-        return QString::number(value);
-    }
-    if (format == 0) {
-        if (value >= 0x20 && value <= 0x7E) {
-            return QString(QChar(static_cast<char16_t>(value)));
-        }
-        switch (value) {
-        case 0x0D: return QStringLiteral("\\r");
-        case 0x0A: return QStringLiteral("\\n");
-        case 0x09: return QStringLiteral("\\t");
-        default: break;
-        }
-        return QStringLiteral("\\x") + QString::number(value, 16).toUpper().rightJustified(2, u'0');
-    }
-    const int digits = std::clamp((bits + 3) / 4, 1, 8);
-    return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
+    return QString::fromLatin1(nx::decode::valueText(value, format, bits));
 }
 
 namespace {

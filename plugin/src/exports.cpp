@@ -4,9 +4,9 @@
 
 #include "band_painter.h"
 #include "frame_cache.h"
-#include "settings_lists.h"
 
 #include <nx/decode/decoders.h>
+#include <nx/decode/list_settings.h>
 
 #include <cstring>
 
@@ -14,6 +14,9 @@ namespace {
 
 using namespace nx::plugin;
 using nx::decode::DecodeControl;
+using nx::decode::i2cSettings;
+using nx::decode::spiSettings;
+using nx::decode::uartSettings;
 using nx::decode::Frames;
 
 template <typename Settings, typename Decode>

@@ -186,7 +186,8 @@ TEST(ValueText, Formats)
         const char* text;
     } cases[] = {{'A', 0, 8, "A"},   {0x0D, 0, 8, "\\r"}, {0x0A, 0, 8, "\\n"},   {0x7F, 0, 8, "\\x7F"},
                  {0x1234, 0, 16, "\\x1234"}, {200, 1, 8, "200"}, {0x5, 2, 8, "05"}, {0xABC, 2, 12, "ABC"},
-                 {0x1, 2, 4, "1"},   {0xDEADBEEF, 2, 32, "DEADBEEF"}};
+                 {0x1, 2, 4, "1"},   {0xDEADBEEF, 2, 32, "DEADBEEF"}, {0x5, 3, 4, "0101"},
+                 {0x80000001, 3, 32, "10000000000000000000000000000001"}, {0x5, 9, 8, "05"}};
     for (const Case& c : cases)
         EXPECT_EQ(valueText(c.value, c.format, c.bits).toStdString(), c.text) << c.value;
 }

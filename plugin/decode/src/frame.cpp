@@ -1,5 +1,7 @@
 #include "nx/decode/frame.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/mman.h>
 
@@ -67,6 +69,35 @@ std::string flagsText(std::uint16_t flags)
         }
     }
     return out;
+}
+
+std::string valueText(std::uint32_t value, int format, int bits)
+{
+    bits = std::clamp(bits, 1, 32);
+    char buf[40];
+    switch (format) {
+    case kDecimal:
+        std::snprintf(buf, sizeof buf, "%u", value);
+        return buf;
+    case kAscii:
+        if (value >= 0x20 && value <= 0x7E)
+            return std::string(1, static_cast<char>(value));
+        switch (value) {
+        case 0x0D: return "\\r";
+        case 0x0A: return "\\n";
+        case 0x09: return "\\t";
+        default: break;
+        }
+        std::snprintf(buf, sizeof buf, "\\x%02X", value);
+        return buf;
+    case kBinary:
+        for (int b = 0; b < bits; ++b)
+            buf[b] = ((value >> (bits - 1 - b)) & 1u) != 0 ? '1' : '0';
+        return std::string(buf, static_cast<std::size_t>(bits));
+    default:
+        std::snprintf(buf, sizeof buf, "%0*X", (bits + 3) / 4, value);
+        return buf;
+    }
 }
 
 } // namespace nx::decode

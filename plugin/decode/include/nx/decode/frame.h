@@ -90,4 +90,12 @@ const char* kindText(FrameKind kind);
 // parity-error, framing-error, incomplete.
 std::string flagsText(std::uint16_t flags);
 
+// Formats of a word's value, in the order of the decoder dialogs' lists.
+enum ValueFormat : int { kAscii = 0, kDecimal = 1, kHex = 2, kBinary = 3 };
+
+// The text of a value: ASCII (printable characters as they are, \r \n \t,
+// others as \xNN), decimal, hex with as many digits as the word length
+// needs, or binary with one digit a bit. An unknown format is hex.
+std::string valueText(std::uint32_t value, int format, int bits);
+
 } // namespace nx::decode
