@@ -15,6 +15,8 @@ using Samples = std::span<const std::uint32_t>;
 struct I2cSettings {
     int scl = 0; // channel of the clock line
     int sda = 2; // channel of the data line
+
+    bool operator==(const I2cSettings&) const = default;
 };
 
 enum class Parity : std::uint8_t { None, Odd, Even, Mark, Space };
@@ -27,6 +29,8 @@ struct UartSettings {
     int stopBits = 1;         // 1 or 2
     bool msbFirst = false;
     bool inverted = false;    // idle low, start bit high
+
+    bool operator==(const UartSettings&) const = default;
 };
 
 struct SpiSettings {
@@ -37,6 +41,8 @@ struct SpiSettings {
     int frameBits = 8;         // 4..32
     bool msbFirst = true;
     bool csActiveHigh = false;
+
+    bool operator==(const SpiSettings&) const = default;
 };
 
 // Start, repeated start and stop conditions, 7-bit addresses with R/W and

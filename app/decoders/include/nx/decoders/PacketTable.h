@@ -1,0 +1,90 @@
+#pragma once
+// The decoded-packet table: every frame of the switched-on decoder lines in
+// one time order, with the text of each of its columns. No widgets: the
+// pane shows it through a table model, and its CSV export writes the very
+// texts the pane shows.
+#include "nx/decoders/DecoderLineInfo.h"
+#include "nx/decoders/DecoderSettings.h"
+
+#include <nx/decode/decoders.h>
+#include <nx/decode/merge.h>
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace nx::decoders {
+
+// One decoder line whose frames the table lists.
+struct PacketLine {
+    DecoderRole role = DecoderRole::None;
+    std::string decoder; // "I2C", "UART", "SPI"
+    std::string name;    // the band's label, UTF-8
+    int format = nx::decode::kHex; // the decoder's own value format
+    int bits = 8;                  // word length
+    std::variant<nx::decode::I2cSettings, nx::decode::UartSettings, nx::decode::SpiSettings> settings;
+
+    bool operator==(const PacketLine&) const = default;
+};
+
+// The lines of the switched-on decoders in table order (I2C, UART RXD,
+// UART TXD, SPI MOSI, SPI MISO), decoded as the bands decode them for a
+// capture at `rateIndex`. A line that cannot be decoded (a UART on an
+// external clock or with bits under two samples) is left out and named in
+// `problems`.
+struct PacketLines {
+    std::vector<PacketLine> lines;
+    std::vector<std::string> problems;
+};
+PacketLines packetLines(const DecoderSettings& settings, std::int32_t rateIndex);
+
+enum PacketColumn : int { kTimeColumn, kSampleColumn, kDecoderColumn, kLineColumn, kKindColumn, kValueColumn,
+                          kFlagsColumn, kPacketColumns };
+
+// "Time", "Sample", "Decoder", "Line", "Kind", "Value", "Flags".
+const char* packetColumnTitle(int column);
+
+// Value formats of the table: the line's own, or one for every line.
+inline constexpr int kLineFormat = -1;
+
+class PacketTable {
+public:
+    // Decodes the capture with every line. A set cancel flag stops the
+    // decoding; the table then holds what was found so far.
+    static std::shared_ptr<const PacketTable> decode(std::span<const std::uint32_t> samples,
+                                                     std::int32_t rateIndex, std::uint32_t triggerSample,
+                                                     std::vector<PacketLine> lines,
+                                                     const volatile std::int32_t* cancel = nullptr);
+
+    std::size_t size() const { return order_.size(); }
+    const std::vector<PacketLine>& lines() const { return lines_; }
+    const nx::decode::Frame& frame(std::size_t row) const;
+    const PacketLine& line(std::size_t row) const { return lines_[order_[row].line]; }
+
+    // The text of a cell. Times are signed, relative to the trigger sample;
+    // on an external clock there is no time. Conditions have no value.
+    std::string text(std::size_t row, int column, int format = kLineFormat) const;
+
+    // The rows any of whose texts contains `needle` (ASCII letters in any
+    // case), in table order; every row for an empty needle.
+    std::vector<std::uint32_t> find(std::string_view needle, int format = kLineFormat) const;
+
+private:
+    std::vector<PacketLine> lines_;
+    std::vector<nx::decode::Frames> frames_;
+    nx::decode::LineFrames order_;
+    std::int32_t rateIndex_ = 0;
+    std::uint32_t triggerSample_ = 0;
+};
+
+// The table as CSV: the header, then the given rows (all when null), each
+// field quoted when it holds a comma, a quote or a line break.
+bool writePacketCsv(std::ostream& out, const PacketTable& table, const std::vector<std::uint32_t>* rows,
+                    int format = kLineFormat);
+
+} // namespace nx::decoders
