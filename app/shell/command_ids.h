@@ -61,6 +61,7 @@ enum : int {
     SaveCapture = 32861,
     RecentCaptureFirst = 32862, // .. RecentCaptureFirst + kRecentCaptures - 1
     Find = 32870,
+    ShowPackets = 32871, // View > Decoded Packets
 };
 inline constexpr int kRecentCaptures = 8; // entries of Recent Captures
 } // namespace nx::cmd

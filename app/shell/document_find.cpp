@@ -12,6 +12,12 @@
 
 namespace nx::shell {
 
+void DocumentWindow::centreOn(std::uint32_t sample)
+{
+    doc_->queueDisplayCommand(EngineCommand::withPosition(nx::op::SetCentre, sample));
+    view_->viewport()->update();
+}
+
 void DocumentWindow::showFind()
 {
     if (!findDialog_) {
@@ -40,7 +46,7 @@ void DocumentWindow::showFind()
                                                 : QStringLiteral("Not found before sample %1.").arg(from));
                 return;
             }
-            doc_->queueDisplayCommand(EngineCommand::withPosition(nx::op::SetCentre, *found));
+            centreOn(*found);
             if (findDialog_->placeMark()) {
                 CMeasure& m = view_->measure();
                 m.marks().push_back(MarkRecord{static_cast<std::int32_t>(*found), nx::measure::kMarkDefaultColor,

@@ -15,6 +15,7 @@
 #include <nx/dialogs/QtMeasureDialogs.h>
 #include <nx/decoders/DecodedBands.h>
 #include <nx/decoders/DecoderLineInfo.h>
+#include <nx/decoders/PacketDecoder.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
 #include <nx/names/CDlgSignalNameSetup.h>
@@ -62,12 +63,14 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
     measureDialogs_ = std::make_unique<nx::dialogs::QtMeasureDialogs>(this);
     view_->measure().setDialogs(measureDialogs_.get());
     setUpDecoders();
+    setUpPackets();
 }
 
 DocumentWindow::~DocumentWindow()
 {
     // A running export is cancelled and waited for before the document goes.
     export_.reset();
+    packets_.reset();
     // The worker threads post to the panes and call into the view: stop them first.
     view_->detach();
     // The whole set-up is kept for the next start.

@@ -32,6 +32,8 @@ class QTimer;
 namespace nx::decoders {
 class DecodedBands;
 class DecoderLineInfo;
+class PacketDecoder;
+struct PacketResult;
 }
 namespace nx::namepane {
 class DecoderLines;
@@ -92,6 +94,15 @@ public:
     BackgroundJob* runningCaptureJob() const { return captureJob_.get(); }
     void setCaptureWorkspaceHook(nx::files::CaptureWorkspaceHook hook) { workspaceHook_ = std::move(hook); }
     nx::find::FindDialog* findDialog() const { return findDialog_; }
+    // Centres the view on `sample` of the shown capture.
+    void centreOn(std::uint32_t sample);
+
+    // The decoded-packet table of the shown capture (document_packets.cpp):
+    // refreshPackets() decodes in the background when the capture or the
+    // switched-on lines changed; packetsDecoding and packetsReady follow.
+    void refreshPackets();
+    const nx::decoders::PacketResult& packets() const { return *packetResult_; }
+    bool packetsDecoding() const { return packetsDecoding_; }
 
     // ControlTarget
     void queueDeviceCommand(int opcode, std::uint32_t parameter, double volts, std::uint32_t flag) override;
@@ -103,6 +114,8 @@ signals:
     void dataExportFinished(int outcome);
     void captureOpened(bool ok);
     void captureSaved(bool ok);
+    void packetsStarted();
+    void packetsReady();
 
 private:
     QString askSavePath(const QString& extension);
@@ -114,6 +127,7 @@ private:
     void printPreview();
     void printSetup();
     void setUpDecoders();
+    void setUpPackets();
     void openCapture();
     void saveCapture();
     void showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCapture> result, const QString& path, int triesLeft);
@@ -147,6 +161,9 @@ private:
     std::unique_ptr<BackgroundJob> captureJob_;
     nx::files::CaptureWorkspaceHook workspaceHook_;
     nx::find::FindDialog* findDialog_ = nullptr;
+    std::unique_ptr<nx::decoders::PacketResult> packetResult_;
+    bool packetsDecoding_ = false;
+    std::unique_ptr<nx::decoders::PacketDecoder> packets_; // last: its worker goes first
 };
 
 } // namespace nx::shell

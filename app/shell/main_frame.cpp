@@ -47,7 +47,7 @@ bool isFrameCommand(int id)
 {
     using namespace nx::cmd;
     return id == AppExit || id == ViewToolbar || id == ViewStatusBar || id == ControlWindow ||
-           id == ShowMeasure || id == HelpContents || id == About || isLookId(id);
+           id == ShowMeasure || id == ShowPackets || id == HelpContents || id == About || isLookId(id);
 }
 } // namespace
 
@@ -87,6 +87,7 @@ CMainFrame::~CMainFrame()
     // members: they must not call back into it while they go.
     disconnect(properties_, nullptr, this, nullptr);
     disconnect(output_, nullptr, this, nullptr);
+    disconnect(packets_, nullptr, this, nullptr);
     disconnect(mdi_, nullptr, this, nullptr);
     // Documents stop their worker threads before the panes they post to go.
     for (QMdiSubWindow* w : mdi_->subWindowList())
@@ -121,6 +122,7 @@ void CMainFrame::buildPanes()
     control_ = new CDlgCtrl(properties_);
     properties_->setWidget(control_);
     addDockWidget(Qt::RightDockWidgetArea, properties_);
+    buildPacketPane();
     initialPaneSizes();
 
     connect(properties_, &QDockWidget::visibilityChanged, this, &CMainFrame::refreshChecks);
@@ -174,7 +176,7 @@ void CMainFrame::buildMenus()
     for (const MenuNode& top : builtinMenuTree())
         menuBar()->addMenu(buildMenu(top, menuBar()));
     using namespace nx::cmd;
-    for (int id : {ViewToolbar, ViewStatusBar, ControlWindow, ShowMeasure, ShowGrid, ShowMark, ShowTrigger,
+    for (int id : {ViewToolbar, ViewStatusBar, ControlWindow, ShowMeasure, ShowPackets, ShowGrid, ShowMark, ShowTrigger,
                    LookDefault, LookSky, LookBlue, LookAqua, LookBlack, LookSilver, LanguageDefault}) {
         if (QAction* a = action(id))
             a->setCheckable(true);
@@ -261,6 +263,8 @@ void CMainFrame::refreshChecks()
         a->setChecked(properties_->isVisible());
     if (QAction* a = action(ShowMeasure))
         a->setChecked(output_->isVisible());
+    if (QAction* a = action(ShowPackets))
+        a->setChecked(packets_->isVisible());
     if (QAction* a = action(ViewToolbar))
         a->setChecked(toolbar_ && toolbar_->isVisible());
     if (QAction* a = action(ViewStatusBar))
@@ -302,6 +306,9 @@ void CMainFrame::onCommand(int id)
         break;
     case ShowMeasure:
         output_->setVisible(!output_->isVisible());
+        break;
+    case ShowPackets:
+        packets_->setVisible(!packets_->isVisible());
         break;
     case HelpContents: {
         const QString path =
@@ -411,6 +418,7 @@ DocumentWindow* CMainFrame::newDocument()
             rebuildScrollToMarkMenu();
     });
     output->registerMeasure(&view->measure(), view);
+    followPackets(w);
     rebuildScrollToMarkMenu();
     return w;
 }
@@ -433,6 +441,7 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
         }
         outputWnd()->registerMeasure(&doc->view()->measure(), doc->view());
         rebuildScrollToMarkMenu();
+        showActivePackets(true);
     }
     refreshChecks();
 }

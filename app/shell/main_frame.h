@@ -48,6 +48,7 @@ public:
     QDockWidget* namePane() const { return fileView_; }
     QDockWidget* measurePane() const { return output_; }
     QDockWidget* controlPane() const { return properties_; }
+    QDockWidget* packetPane() const { return packets_; }
     COutputWnd* outputWnd() const;
     QMenu* scrollToMarkMenu() const { return scrollToMark_; }
 
@@ -83,6 +84,9 @@ private:
     void buildToolbar();
     void buildStatusBar();
     void buildPanes();
+    void buildPacketPane();
+    void followPackets(nx::shell::DocumentWindow* doc);
+    void showActivePackets(bool refresh);
     void initialPaneSizes();
     void onCommand(int id);
     void onConnectionState(bool connected, std::intptr_t runState);
@@ -101,6 +105,7 @@ private:
     QDockWidget* fileView_ = nullptr;
     QDockWidget* output_ = nullptr;
     QDockWidget* properties_ = nullptr;
+    QDockWidget* packets_ = nullptr;
     CDlgCtrl* control_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QMenu* scrollToMark_ = nullptr;

@@ -6,6 +6,7 @@
 #include "document_window.h"
 #include "main_frame.h"
 #include "recent_captures.h"
+#include "ui_helpers.h"
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/driver.h>
@@ -41,53 +42,9 @@ using namespace nx::shell;
 
 namespace {
 
-template <typename Pred>
-bool waitUntil(Pred pred, int ms = 8000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return pred();
-}
-
-// Types `path` into the next file dialog that opens and presses Enter.
-void answerFileDialog(const QString& path, QString* title = nullptr)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, title] {
-        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (title)
-            *title = dlg->windowTitle();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
-        auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(edit, nullptr);
-        edit->clear();
-        QTest::keyClicks(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
-    poll->start(30);
-}
-
-// Keeps the text of the next message box and closes it with Enter.
-void answerMessageBox(QString* text)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, text] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        *text = box->text();
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    poll->start(30);
-}
+using nx::testing::answerFileDialog;
+using nx::testing::answerMessageBox;
+using nx::testing::waitUntil;
 
 std::vector<std::uint32_t> wordsOf(const CaptureRecord& c)
 {

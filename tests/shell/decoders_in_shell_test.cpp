@@ -2,6 +2,7 @@
 // menu, the I2C decoder switched on through it, its records in the list, and
 // its band drawn in the view on the simulated instrument's traffic.
 #include "document_window.h"
+#include "ui_helpers.h"
 #include "main_frame.h"
 
 #include <nx/acquisition/CNXDoc.h>
@@ -22,15 +23,7 @@
 
 namespace {
 
-template <typename Pred>
-bool waitUntil(Pred pred, int ms = 8000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return pred();
-}
+using nx::testing::waitUntil;
 
 // White pixels (the I2C acknowledge colour) in a strip of the view.
 int whiteIn(const QImage& image, int top, int bottom, int left, int right)

@@ -3,6 +3,7 @@
 #include "command_ids.h"
 #include "control_window.h"
 #include "document_window.h"
+#include "ui_helpers.h"
 #include "main_frame.h"
 
 #include <nx/acquisition/CNXDoc.h>
@@ -32,15 +33,7 @@ using namespace nx::shell;
 
 namespace {
 
-template <typename Pred>
-bool waitUntil(Pred pred, int ms = 8000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return pred();
-}
+using nx::testing::waitUntil;
 
 std::string readFile(const std::filesystem::path& p)
 {

@@ -1,0 +1,66 @@
+#pragma once
+// The decoded-packet pane: a search box, the value format, "Export CSV..."
+// and the table of every decoded frame of the active document's switched-on
+// decoders. Clicking a row (or moving to it with the keys) asks for the
+// view to be centred on the frame.
+#include <nx/decoders/PacketDecoder.h>
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+class QTimer;
+
+namespace nx::decoders {
+
+class PacketModel;
+
+class CPacketPane : public QWidget {
+    Q_OBJECT
+public:
+    explicit CPacketPane(QWidget* parent = nullptr);
+
+    // The result to show: a table, or none (no capture), with the lines
+    // that could not be decoded.
+    void showResult(const PacketResult& result);
+    // A decode is under way: the status says so; the table stays.
+    void showDecoding();
+    // Forgets the table (the document it came from went).
+    void clear();
+
+    // Writes what the table shows to `path`; false, with a message box,
+    // when it cannot be written.
+    bool exportCsvTo(const QString& path);
+
+    PacketModel* model() const { return model_; }
+    QTableView* table() const { return view_; }
+    QLineEdit* searchBox() const { return search_; }
+    QComboBox* formatBox() const { return format_; }
+    QPushButton* exportButton() const { return export_; }
+    QString statusText() const;
+
+signals:
+    void frameChosen(quint32 sample);
+
+private:
+    void applySearch();
+    void updateStatus();
+    void exportCsv();
+
+    PacketModel* model_;
+    QLineEdit* search_;
+    QComboBox* format_;
+    QPushButton* export_;
+    QLabel* status_;
+    QTableView* view_;
+    QTimer* searchTimer_;
+    std::vector<std::string> problems_;
+    bool decoding_ = false;
+    bool hasCapture_ = false;
+    bool resetting_ = false;
+};
+
+} // namespace nx::decoders

@@ -1,0 +1,57 @@
+#pragma once
+// The decoded-packet table as a Qt table model: the rows of one PacketTable
+// that match the search text, each cell the table's own text. Rows are
+// looked up, never stored as items, so a table of millions of frames costs
+// one index a shown row.
+#include <nx/decoders/PacketTable.h>
+
+#include <QAbstractTableModel>
+
+#include <iosfwd>
+#include <memory>
+#include <vector>
+
+namespace nx::decoders {
+
+class PacketModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit PacketModel(QObject* parent = nullptr);
+
+    // A new table; the search text and the format stay.
+    void setTable(std::shared_ptr<const PacketTable> table);
+    const std::shared_ptr<const PacketTable>& table() const { return table_; }
+    // Only rows with a text containing `text` (any case); empty: every row.
+    void setSearch(const QString& text);
+    QString search() const { return search_; }
+    // kLineFormat or one nx::decode::ValueFormat for every value.
+    void setFormat(int format);
+    int format() const { return format_; }
+
+    // Frames in the whole table, and shown.
+    std::size_t frameCount() const;
+    // The first sample of the frame in shown row `row`.
+    std::uint32_t sampleAt(int row) const;
+    // The shown row of the first frame starting at or after `sample`; -1 when none.
+    int rowAtOrAfter(std::uint32_t sample) const;
+
+    // The shown rows as CSV, with the texts the table shows.
+    bool writeCsv(std::ostream& out) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+private:
+    std::size_t tableRow(int row) const;
+    void refilter();
+
+    std::shared_ptr<const PacketTable> table_;
+    QString search_;
+    int format_ = kLineFormat;
+    bool filtered_ = false;
+    std::vector<std::uint32_t> rows_; // the shown rows when filtered
+};
+
+} // namespace nx::decoders

@@ -1,0 +1,207 @@
+#include "nx/decoders/CPacketPane.h"
+
+#include "nx/decoders/PacketModel.h"
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+
+namespace nx::decoders {
+
+namespace {
+// The format list: the decoders' own formats first, then one for all.
+constexpr int kFormats[] = {kLineFormat, nx::decode::kHex, nx::decode::kDecimal, nx::decode::kAscii,
+                            nx::decode::kBinary};
+constexpr const char* kFormatNames[] = {"Decoder's format", "Hex", "Decimal", "ASCII", "Binary"};
+constexpr int kColumnWidths[kPacketColumns] = {90, 80, 60, 110, 110, 90, 120};
+} // namespace
+
+CPacketPane::CPacketPane(QWidget* parent)
+    : QWidget(parent),
+      model_(new PacketModel(this)),
+      search_(new QLineEdit(this)),
+      format_(new QComboBox(this)),
+      export_(new QPushButton(QStringLiteral("Export CSV..."), this)),
+      status_(new QLabel(this)),
+      view_(new QTableView(this)),
+      searchTimer_(new QTimer(this))
+{
+    search_->setObjectName(QStringLiteral("packetSearch"));
+    search_->setPlaceholderText(QStringLiteral("Search"));
+    search_->setClearButtonEnabled(true);
+    format_->setObjectName(QStringLiteral("packetFormat"));
+    for (const char* name : kFormatNames)
+        format_->addItem(QString::fromLatin1(name));
+    export_->setObjectName(QStringLiteral("packetExport"));
+    status_->setObjectName(QStringLiteral("packetStatus"));
+
+    view_->setObjectName(QStringLiteral("packetTable"));
+    view_->setModel(model_);
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setWordWrap(false);
+    view_->setAlternatingRowColors(true);
+    // Fixed row heights and column widths: the view never measures rows.
+    QHeaderView* rows = view_->verticalHeader();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setDefaultSectionSize(fontMetrics().height() + 4);
+    rows->hide();
+    QHeaderView* columns = view_->horizontalHeader();
+    columns->setSectionResizeMode(QHeaderView::Interactive);
+    for (int c = 0; c < kPacketColumns; ++c)
+        columns->resizeSection(c, kColumnWidths[c]);
+    columns->setStretchLastSection(true);
+
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 0, 0);
+    bar->addWidget(search_, 2);
+    bar->addWidget(format_);
+    bar->addWidget(export_);
+    bar->addWidget(status_, 3);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addLayout(bar);
+    layout->addWidget(view_, 1);
+
+    // The search runs when typing pauses: each run looks at every frame.
+    searchTimer_->setSingleShot(true);
+    searchTimer_->setInterval(200);
+    connect(search_, &QLineEdit::textChanged, searchTimer_, qOverload<>(&QTimer::start));
+    connect(searchTimer_, &QTimer::timeout, this, &CPacketPane::applySearch);
+    connect(search_, &QLineEdit::returnPressed, this, [this] {
+        searchTimer_->stop();
+        applySearch();
+    });
+    connect(format_, &QComboBox::currentIndexChanged, this, [this](int i) {
+        resetting_ = true;
+        model_->setFormat(kFormats[i < 0 ? 0 : i]);
+        resetting_ = false;
+        updateStatus();
+    });
+    connect(export_, &QPushButton::clicked, this, &CPacketPane::exportCsv);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!resetting_ && current.isValid())
+                    emit frameChosen(model_->sampleAt(current.row()));
+            });
+    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid())
+            emit frameChosen(model_->sampleAt(index.row()));
+    });
+    updateStatus();
+}
+
+void CPacketPane::showResult(const PacketResult& result)
+{
+    // Keep the place in the list: the same top row number, and the row of
+    // the selected frame's sample when it is still there.
+    const int top = view_->verticalScrollBar()->value();
+    const QModelIndex current = view_->currentIndex();
+    const bool hadCurrent = current.isValid();
+    const std::uint32_t currentSample = hadCurrent ? model_->sampleAt(current.row()) : 0;
+    resetting_ = true;
+    model_->setTable(result.table);
+    if (hadCurrent) {
+        const int row = model_->rowAtOrAfter(currentSample);
+        if (row >= 0)
+            view_->setCurrentIndex(model_->index(row, 0));
+    }
+    view_->verticalScrollBar()->setValue(top);
+    resetting_ = false;
+    problems_ = result.problems;
+    decoding_ = false;
+    hasCapture_ = result.table != nullptr;
+    updateStatus();
+}
+
+void CPacketPane::applySearch()
+{
+    resetting_ = true;
+    model_->setSearch(search_->text());
+    resetting_ = false;
+    updateStatus();
+}
+
+void CPacketPane::showDecoding()
+{
+    decoding_ = true;
+    updateStatus();
+}
+
+void CPacketPane::clear()
+{
+    showResult({});
+}
+
+QString CPacketPane::statusText() const
+{
+    return status_->text();
+}
+
+void CPacketPane::updateStatus()
+{
+    QString text;
+    const auto& table = model_->table();
+    if (decoding_) {
+        text = QStringLiteral("Decoding...");
+    } else if (!hasCapture_) {
+        text = QStringLiteral("No capture");
+    } else if (table->lines().empty() && problems_.empty()) {
+        text = QStringLiteral("No decoder is switched on");
+    } else if (model_->search().isEmpty()) {
+        text = QStringLiteral("%1 frames").arg(model_->frameCount());
+    } else {
+        text = QStringLiteral("%1 of %2 frames").arg(model_->rowCount()).arg(model_->frameCount());
+    }
+    for (const std::string& p : problems_)
+        text += QStringLiteral("; ") + QString::fromStdString(p);
+    status_->setText(text);
+    status_->setToolTip(text);
+    export_->setEnabled(hasCapture_ && model_->frameCount() > 0);
+}
+
+void CPacketPane::exportCsv()
+{
+    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Export Decoded Packets"), QString(),
+                                                      QStringLiteral("CSV files (*.csv)"));
+    if (path.isEmpty())
+        return;
+    exportCsvTo(path.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive) ? path : path + QStringLiteral(".csv"));
+}
+
+bool CPacketPane::exportCsvTo(const QString& path)
+{
+    const std::string file = path.toStdString();
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    bool ok = out && model_->writeCsv(out);
+    if (ok) {
+        out.close();
+        ok = !out.fail();
+    }
+    if (!ok) {
+        const int error = errno;
+        std::remove(file.c_str()); // no half-written table left behind
+        QMessageBox::warning(this, QStringLiteral("Export Decoded Packets"),
+                             QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(error))));
+    }
+    return ok;
+}
+
+} // namespace nx::decoders
