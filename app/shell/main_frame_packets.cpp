@@ -28,8 +28,16 @@ void CMainFrame::buildPacketPane()
     });
     connect(packets_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         refreshChecks();
-        if (visible)
-            showActivePackets(true);
+        if (!visible)
+            return;
+        // The first time, room for a screenful of rows beside the measurements.
+        if (!packets_->property("sized").toBool() && !packets_->isFloating()) {
+            packets_->setProperty("sized", true);
+            resizeDocks({packets_}, {260}, Qt::Vertical);
+            const int width = output_->width() + packets_->width();
+            resizeDocks({output_, packets_}, {width * 2 / 5, width * 3 / 5}, Qt::Horizontal);
+        }
+        showActivePackets(true);
     });
 }
 

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -211,6 +213,53 @@ TEST(PacketTable, TextsSearchAndCsv)
 
     // An external clock has no times.
     EXPECT_EQ(handTable(33)->text(0, kTimeColumn), "");
+}
+
+// The search skips texts that cannot hold the needle; it must find exactly
+// the rows a look at every cell finds. Needles: pieces of random cells, in
+// random case, and random strings, in every value format.
+TEST(PacketTable, SearchMatchesALookAtEveryCell)
+{
+    constexpr std::uint32_t n = 60'000;
+    const auto words = simCapture(n);
+    const auto table = PacketTable::decode(std::span<const std::uint32_t>(words.get(), n), kRate2M, 30'000,
+                                           packetLines(simDecoders(), kRate2M).lines);
+    ASSERT_GT(table->size(), 300u);
+    std::mt19937 rng(1215);
+    const std::string alphabet = "0123456789abcdefx+-.usnmACKrtwip \\";
+    for (int round = 0; round < 150; ++round) {
+        const int format = static_cast<int>(rng() % 5) - 1;
+        std::string needle;
+        if (round % 3 != 2) {
+            const std::string cellText = table->text(rng() % table->size(), static_cast<int>(rng() % kPacketColumns), format);
+            if (cellText.empty())
+                continue;
+            const std::size_t from = rng() % cellText.size();
+            needle = cellText.substr(from, 1 + rng() % (cellText.size() - from));
+            for (char& c : needle)
+                if (rng() % 2 != 0)
+                    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        } else {
+            for (std::size_t k = 1 + rng() % 3; k > 0; --k)
+                needle += alphabet[rng() % alphabet.size()];
+        }
+        std::string low = needle;
+        for (char& c : low)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        std::vector<std::uint32_t> expected;
+        for (std::size_t r = 0; r < table->size(); ++r) {
+            for (int c = 0; c < kPacketColumns; ++c) {
+                std::string t = table->text(r, c, format);
+                for (char& ch : t)
+                    ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+                if (t.find(low) != std::string::npos) {
+                    expected.push_back(static_cast<std::uint32_t>(r));
+                    break;
+                }
+            }
+        }
+        ASSERT_EQ(table->find(needle, format), expected) << "'" << needle << "' format " << format;
+    }
 }
 
 TEST(PacketDecoder, FollowsTheShownCaptureOnce)

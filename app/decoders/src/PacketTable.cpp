@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <ostream>
 
 namespace nx::decoders {
@@ -181,10 +183,46 @@ std::vector<std::uint32_t> PacketTable::find(std::string_view needle, int format
     std::string low(needle);
     std::transform(low.begin(), low.end(), low.begin(), lower);
     std::vector<std::uint32_t> rows;
+    if (low.empty()) {
+        rows.resize(size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            rows[r] = static_cast<std::uint32_t>(r);
+        return rows;
+    }
+    // Texts shared by many rows are looked at once: a line's decoder and
+    // name, the five kinds, the flag combinations.
+    std::vector<char> lineHit(lines_.size());
+    for (std::size_t l = 0; l < lines_.size(); ++l)
+        lineHit[l] = contains(lines_[l].decoder, low) || contains(lines_[l].name, low);
+    std::array<char, 5> kindHit{};
+    for (std::size_t k = 0; k < kindHit.size(); ++k)
+        kindHit[k] = contains(kindText(static_cast<FrameKind>(k)), low);
+    std::array<signed char, 128> flagsHit;
+    flagsHit.fill(-1);
+    auto flagsMatch = [&](std::uint16_t flags) {
+        if (flags >= flagsHit.size())
+            return contains(flagsText(flags), low);
+        if (flagsHit[flags] < 0)
+            flagsHit[flags] = contains(flagsText(flags), low) ? 1 : 0;
+        return flagsHit[flags] != 0;
+    };
+    // Sample numbers are digits only; times digits, signs, a point and a unit.
+    const bool sampleMayMatch = low.find_first_not_of("0123456789") == std::string::npos;
+    const bool timeMayMatch = low.find_first_not_of("0123456789.+-nums") == std::string::npos;
+    char digits[16];
     for (std::size_t r = 0; r < size(); ++r) {
-        bool hit = low.empty();
-        for (int c = 0; c < kPacketColumns && !hit; ++c)
-            hit = contains(text(r, c, format), low);
+        const LineFrame& at = order_[r];
+        const Frame& f = frames_[at.line][at.frame];
+        bool hit = lineHit[at.line] || kindHit[static_cast<std::size_t>(f.kind) % kindHit.size()] ||
+                   flagsMatch(f.flags);
+        if (!hit && sampleMayMatch) {
+            const auto end = std::to_chars(digits, digits + sizeof digits, f.start).ptr;
+            hit = contains(std::string_view(digits, static_cast<std::size_t>(end - digits)), low);
+        }
+        if (!hit && (f.kind == FrameKind::Address || f.kind == FrameKind::Data))
+            hit = contains(text(r, kValueColumn, format), low);
+        if (!hit && timeMayMatch)
+            hit = contains(text(r, kTimeColumn, format), low);
         if (hit)
             rows.push_back(static_cast<std::uint32_t>(r));
     }

@@ -44,6 +44,7 @@ CPacketPane::CPacketPane(QWidget* parent)
     search_->setObjectName(QStringLiteral("packetSearch"));
     search_->setPlaceholderText(QStringLiteral("Search"));
     search_->setClearButtonEnabled(true);
+    search_->setMinimumWidth(140);
     format_->setObjectName(QStringLiteral("packetFormat"));
     for (const char* name : kFormatNames)
         format_->addItem(QString::fromLatin1(name));
