@@ -9,7 +9,9 @@
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
 #include <nx/files/VcdExport.h>
+#include <nx/files/WorkspaceIO.h>
 #include <nx/model/Channels.h>
+#include <nx/workspace/Workspace.h>
 
 #include <cctype>
 #include <cstdio>
@@ -44,14 +46,21 @@ bool writeVcd(CNXDoc& doc, const std::string& path, std::string* err)
     return nx::files::writeVcdFile(path, in, err);
 }
 
-bool writeCapture(CNXDoc& doc, const std::string& path, std::string* err)
+// The shown capture with the session's set-up alongside, as Save Capture
+// keeps the window's.
+bool writeCapture(Session& session, const std::string& path, std::string* err)
 {
     CaptureRecord shown;
     {
-        const auto data = doc.lockDisplayData();
+        const auto data = session.doc().lockDisplayData();
         shown = data.shownCapture(); // shares the array, copies nothing
     }
-    return nx::files::writeCaptureFile(path, nx::files::CaptureFileInput{.capture = &shown}, err);
+    const nx::workspace::WorkspaceOwners owners{&session.doc(), &session.measure(), &session.viewOptions(),
+                                                &session.workspaceSide()};
+    const std::string setUp = nx::files::encodeWorkspace(nx::workspace::collectWorkspace(owners));
+    nx::files::CaptureFileInput input{.capture = &shown};
+    input.workspace = std::span(reinterpret_cast<const std::uint8_t*>(setUp.data()), setUp.size());
+    return nx::files::writeCaptureFile(path, input, err);
 }
 
 } // namespace
@@ -112,7 +121,7 @@ int runCapture(const Options& options)
 
     std::string err;
     const bool ok = endsWith(options.out, ".vcd")   ? writeVcd(session.doc(), options.out, &err)
-                    : endsWith(options.out, ".nxc") ? writeCapture(session.doc(), options.out, &err)
+                    : endsWith(options.out, ".nxc") ? writeCapture(session, options.out, &err)
                                                     : ExportData(session.doc(), options.out, &err);
     if (!ok)
         return report(kFileError, nx::files::saveErrorMessage(err));

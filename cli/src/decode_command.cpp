@@ -1,12 +1,15 @@
 // nxcli decode: one capture (or one read back with --in), then every frame
-// of the given decoders as CSV.
+// of the decoders as CSV: the given decoders, or those switched on in the
+// workspace (--workspace, or the one a capture file keeps).
 #include "commands.h"
 #include "decoded_csv.h"
 #include "session.h"
 
 #include <nx/acquisition/SettingsTables.h>
 #include <nx/files/CaptureOpen.h>
+#include <nx/files/WorkspaceIO.h>
 #include <nx/model/Channels.h>
+#include <nx/workspace/Workspace.h>
 
 #include <cstdio>
 #include <fstream>
@@ -15,11 +18,82 @@
 
 namespace nx::cli {
 
+namespace {
+
+using nx::decoders::PacketLine;
+using nx::decoders::PacketTable;
+
+// The decoder settings a file brings to a document read back with --in:
+// the --workspace file's, else those kept in the capture file.
+bool applyFileDecoders(CNXDoc& doc, const Options& options, const nx::files::OpenedCapture& file, Failure& failure)
+{
+    const nx::workspace::WorkspaceOwners owners{&doc, nullptr, nullptr, nullptr};
+    if (options.workspace) {
+        if (nx::workspace::LoadWorkspace(owners, *options.workspace) != nx::workspace::LoadResult::Loaded) {
+            failure = {kBadInput, *options.workspace +
+                                      ": cannot load the workspace (not a .wnx file, missing, unreadable, another "
+                                      "version or damaged)"};
+            return false;
+        }
+        return true;
+    }
+    if (!file.hasWorkspace || !options.decoders.empty())
+        return true;
+    nx::files::WorkspaceFile set = nx::workspace::collectWorkspace(owners);
+    const std::string_view bytes(reinterpret_cast<const char*>(file.workspace.data()), file.workspace.size());
+    if (nx::files::decodeWorkspace(bytes, set).status != nx::files::WorkspaceRead::Read) {
+        failure = {kBadInput, options.in + ": the set-up stored with the capture cannot be read"};
+        return false;
+    }
+    nx::workspace::applyWorkspace(owners, set);
+    return true;
+}
+
+// The lines to decode: the command line's, else the document's switched-on ones.
+bool chooseLines(const Options& options, const CNXDoc& doc, std::int32_t rateIndex, std::vector<PacketLine>& lines,
+                 Failure& failure)
+{
+    const auto rate = static_cast<unsigned>(rateIndex);
+    if (!options.decoders.empty()) {
+        std::string error;
+        const double period = isExternalClock(rate) ? 0.0 : samplePeriod(rate);
+        if (!specLines(options.decoders, period, lines, error)) {
+            failure = {kBadInput, error};
+            return false;
+        }
+        return true;
+    }
+    nx::decoders::PacketLines found = nx::decoders::packetLines(doc.decoderSettings(), rateIndex);
+    if (!found.problems.empty()) {
+        failure = {kBadInput, found.problems.front()};
+        return false;
+    }
+    if (found.lines.empty()) {
+        failure = {kBadInput, "no decoder is switched on in the workspace; give --i2c, --uart or --spi"};
+        return false;
+    }
+    lines = std::move(found.lines);
+    return true;
+}
+
+bool writeCsv(std::ostream& out, const Options& options, const PacketTable& table)
+{
+    if (!options.table)
+        return writeFrameCsv(out, table);
+    if (!options.search)
+        return nx::decoders::writePacketCsv(out, table, nullptr, options.valueFormat);
+    const std::vector<std::uint32_t> rows = table.find(*options.search, options.valueFormat);
+    return nx::decoders::writePacketCsv(out, table, &rows, options.valueFormat);
+}
+
+} // namespace
+
 int runDecode(const Options& options)
 {
     // The capture: read back from a file, or taken from the instrument.
     std::unique_ptr<CNXDoc> fromFile;
     std::unique_ptr<Session> session;
+    Failure failure;
     if (!options.in.empty()) {
         nx::files::OpenedCapture file = nx::files::openCapture(options.in, signalNames);
         if (!file.ok)
@@ -27,41 +101,41 @@ int runDecode(const Options& options)
         for (const std::string& warning : file.warnings)
             std::fprintf(stderr, "nxcli: %s: %s\n", options.in.c_str(), warning.c_str());
         fromFile = std::make_unique<CNXDoc>();
+        if (!applyFileDecoders(*fromFile, options, file, failure))
+            return report(failure.code, failure.message);
         fromFile->offerCapture(std::move(file.capture));
         fromFile->runDisplayPass();
     } else {
         session = std::make_unique<Session>(options);
-        Failure failure;
         if (!session->selectDevice(failure) || !session->applySettings(options.settings, failure) ||
             !session->captureOnce(options.timeout, failure))
             return report(failure.code, failure.message);
     }
     CNXDoc& doc = fromFile ? *fromFile : session->doc();
 
-    const auto data = doc.lockDisplayData();
-    const CaptureRecord& shown = data.shownCapture();
+    CaptureRecord shown;
+    {
+        const auto data = doc.lockDisplayData();
+        shown = data.shownCapture();
+    }
     if (!shown.hasSamples())
         return report(kNoInstrument, "the capture holds no samples");
-    const auto rate = static_cast<unsigned>(shown.rateIndex);
-    const double period = isExternalClock(rate) ? 0.0 : samplePeriod(rate);
-    const std::span<const std::uint32_t> samples(shown.samples.get(), shown.sampleCount);
+    std::vector<PacketLine> lines;
+    if (!chooseLines(options, doc, shown.rateIndex, lines, failure))
+        return report(failure.code, failure.message);
+    const auto table = PacketTable::decode(std::span<const std::uint32_t>(shown.samples.get(), shown.sampleCount),
+                                           shown.rateIndex, shown.triggerSample, std::move(lines));
 
-    std::string error;
     if (options.out.empty()) {
-        if (!writeDecodedCsv(std::cout, samples, period, options.decoders, error))
-            return report(kBadInput, error);
+        writeCsv(std::cout, options, *table);
         std::cout.flush();
-        return kOk;
+        return std::cout ? kOk : kFileError;
     }
     std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
-    if (!file)
+    if (!file || !writeCsv(file, options, *table))
         return report(kFileError, "cannot write '" + options.out + "'");
-    if (!writeDecodedCsv(file, samples, period, options.decoders, error)) {
-        file.close();
-        return report(error.empty() ? kFileError : kBadInput,
-                      error.empty() ? "cannot write '" + options.out + "'" : error);
-    }
-    return kOk;
+    file.close();
+    return file ? kOk : report(kFileError, "cannot write '" + options.out + "'");
 }
 
 } // namespace nx::cli

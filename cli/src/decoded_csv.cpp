@@ -1,6 +1,5 @@
 #include "decoded_csv.h"
 
-#include <nx/decode/merge.h>
 #include <nx/model/Channels.h>
 
 #include <cstdio>
@@ -9,11 +8,8 @@ namespace nx::cli {
 namespace {
 
 using namespace nx::decode;
-
-struct Line {
-    std::string name; // "I2C", "UART A2", "SPI MOSI", "SPI MISO"
-    Frames frames;
-};
+using nx::decoders::DecoderRole;
+using nx::decoders::PacketLine;
 
 std::string label(int channel)
 {
@@ -32,14 +28,14 @@ std::string hexValue(const Frame& f)
 
 } // namespace
 
-bool writeDecodedCsv(std::ostream& out, std::span<const std::uint32_t> samples,
-                     double samplePeriod, const std::vector<DecoderSpec>& specs, std::string& error)
+bool specLines(const std::vector<DecoderSpec>& specs, double samplePeriod, std::vector<PacketLine>& lines,
+               std::string& error)
 {
-    std::vector<Line> lines;
+    lines.clear();
     for (const DecoderSpec& spec : specs) {
         switch (spec.kind) {
         case DecoderSpec::Kind::I2c:
-            lines.push_back({"I2C", decodeI2c(samples, spec.i2c)});
+            lines.push_back({DecoderRole::IicData, "I2C", "I2C", kHex, 8, spec.i2c});
             break;
         case DecoderSpec::Kind::Uart: {
             UartSettings u = spec.uart;
@@ -50,31 +46,43 @@ bool writeDecodedCsv(std::ostream& out, std::span<const std::uint32_t> samples,
                             : "UART on " + label(u.channel) + " needs an internal sample rate (an external clock gives no time base)";
                 return false;
             }
-            lines.push_back({"UART " + label(u.channel), decodeUart(samples, u)});
+            lines.push_back({DecoderRole::UartTx, "UART", "UART " + label(u.channel), kHex, u.dataBits, u});
             break;
         }
         case DecoderSpec::Kind::Spi:
-            for (const auto& [data, name] : {std::pair{spec.mosi, "SPI MOSI"}, std::pair{spec.miso, "SPI MISO"}}) {
+            for (const auto& [data, name, role] : {std::tuple{spec.mosi, "SPI MOSI", DecoderRole::SpiMosi},
+                                                   std::tuple{spec.miso, "SPI MISO", DecoderRole::SpiMiso}}) {
                 if (data < 0)
                     continue;
                 SpiSettings s = spec.spi;
                 s.data = data;
-                lines.push_back({name, decodeSpi(samples, s)});
+                lines.push_back({role, "SPI", name, kHex, s.frameBits, s});
             }
             break;
         }
     }
+    return true;
+}
 
-    std::vector<const Frames*> byLine;
-    for (const Line& l : lines)
-        byLine.push_back(&l.frames);
+bool writeFrameCsv(std::ostream& out, const nx::decoders::PacketTable& table)
+{
     out << "Start,End,Decoder,Kind,Value,Flags\n";
-    for (const LineFrame& at : mergeLines(byLine)) {
-        const Frame& f = lines[at.line].frames[at.frame];
-        out << f.start << ',' << f.end << ',' << lines[at.line].name << ',' << kindText(f.kind) << ','
+    for (std::size_t r = 0; r < table.size() && out; ++r) {
+        const Frame& f = table.frame(r);
+        out << f.start << ',' << f.end << ',' << table.line(r).name << ',' << kindText(f.kind) << ','
             << hexValue(f) << ',' << flagsText(f.flags) << '\n';
     }
     return static_cast<bool>(out);
+}
+
+bool writeDecodedCsv(std::ostream& out, std::span<const std::uint32_t> samples, double samplePeriod,
+                     const std::vector<DecoderSpec>& specs, std::string& error)
+{
+    std::vector<PacketLine> lines;
+    if (!specLines(specs, samplePeriod, lines, error))
+        return false;
+    const auto table = nx::decoders::PacketTable::decode(samples, 0, 0, std::move(lines));
+    return writeFrameCsv(out, *table);
 }
 
 } // namespace nx::cli

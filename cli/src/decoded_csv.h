@@ -1,7 +1,12 @@
 #pragma once
-// The CSV of `nxcli decode`: every frame of every decoder line in time order,
-// under the header "Start,End,Decoder,Kind,Value,Flags".
+// The CSVs of `nxcli decode`. Both list every frame of every decoder line in
+// time order, from the same table the Decoded Packets pane shows:
+//   the frame list, "Start,End,Decoder,Kind,Value,Flags" (sample numbers,
+//   the line's name as Decoder, hex values);
+//   with --table, the pane's own CSV (see nx::decoders::writePacketCsv).
 #include "decode_spec.h"
+
+#include <nx/decoders/PacketTable.h>
 
 #include <cstdint>
 #include <ostream>
@@ -11,9 +16,18 @@
 
 namespace nx::cli {
 
+// The lines of the command line's decoders, named "I2C", "UART A2",
+// "SPI MOSI", "SPI MISO". False, with a message, when a UART cannot be
+// decoded at this sample period (an external clock, or fewer than two
+// samples a bit).
+bool specLines(const std::vector<DecoderSpec>& specs, double samplePeriod,
+               std::vector<nx::decoders::PacketLine>& lines, std::string& error);
+
+// The frame list of a decoded table.
+bool writeFrameCsv(std::ostream& out, const nx::decoders::PacketTable& table);
+
 // Decodes `samples` (sample period in seconds, for UART) with every spec and
-// writes the CSV. False, with a message, when a UART cannot be decoded at
-// this sample period (an external clock, or fewer than two samples a bit).
+// writes the frame list; false as specLines is.
 bool writeDecodedCsv(std::ostream& out, std::span<const std::uint32_t> samples,
                      double samplePeriod, const std::vector<DecoderSpec>& specs, std::string& error);
 

@@ -6,6 +6,7 @@
 
 #include <nx/acquisition/SettingsTables.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -71,6 +72,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
 {
     ParseResult r;
     Options& o = r.options;
+    bool sawFormat = false;
     if (const char* v = std::getenv("NXCLI_VIRTUAL_CLOCK"); v && std::string(v) == "1")
         o.virtualClock = true;
 
@@ -230,6 +232,23 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (value.empty())
                 return fail("--workspace needs a file name");
             o.workspace = value;
+        } else if (arg == "--table") {
+            o.table = true;
+        } else if (arg == "--format") {
+            if (auto e = needValue("decoder, hex, decimal, ascii or binary"))
+                return fail(*e);
+            static const std::pair<const char*, int> kFormats[] = {
+                {"decoder", -1}, {"hex", 2}, {"decimal", 1}, {"ascii", 0}, {"binary", 3}};
+            const auto it = std::find_if(std::begin(kFormats), std::end(kFormats),
+                                         [&](const auto& f) { return lower(value) == f.first; });
+            if (it == std::end(kFormats))
+                return fail("--format must be decoder, hex, decimal, ascii or binary, not '" + value + "'");
+            o.valueFormat = it->second;
+            sawFormat = true;
+        } else if (arg == "--search") {
+            if (auto e = needValue("the text to look for"))
+                return fail(*e);
+            o.search = value;
         } else if (arg == "--i2c" || arg == "--uart" || arg == "--spi") {
             if (auto e = needValue("the decoder's lines"))
                 return fail(*e);
@@ -305,8 +324,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     if (o.timeout && o.command != Command::Capture && o.command != Command::Render && o.command != Command::Measure &&
         o.command != Command::Decode)
         return fail("--timeout is for capture, render, measure and decode");
-    if (o.command == Command::Decode && o.decoders.empty())
-        return fail("decode needs at least one of --i2c, --uart, --spi");
+    if (o.command == Command::Decode && o.decoders.empty() && !o.workspace && o.in.empty())
+        return fail("decode needs at least one of --i2c, --uart, --spi, or a --workspace or --in file whose "
+                    "decoders are switched on");
+    if ((sawFormat || o.search) && !o.table)
+        return fail("--format and --search are for decode --table");
+    if (o.table && o.command != Command::Decode)
+        return fail("--table is for decode");
     if (o.command != Command::Decode && !o.decoders.empty())
         return fail("--i2c, --uart and --spi are for decode");
     return r;

@@ -84,6 +84,12 @@ struct Options {
     // Words after the command (workspace show FILE, workspace resave IN OUT).
     std::vector<std::string> arguments;
     std::vector<DecoderSpec> decoders; // decode: --i2c, --uart, --spi in order
+    // decode --table: the Decoded Packets pane's CSV, in a value format
+    // (-1 each decoder's own, else an nx::decode::ValueFormat), of the rows
+    // holding the --search text.
+    bool table = false;
+    int valueFormat = -1;
+    std::optional<std::string> search;
 };
 
 struct ParseResult {

@@ -32,6 +32,10 @@ Commands:
   decode     Take one capture and print every frame of the decoders below as
              CSV (Start,End,Decoder,Kind,Value,Flags; Start and End are sample
              numbers), in time order, on standard output or into --out FILE.
+             Without --i2c, --uart or --spi: the decoders switched on in the
+             --workspace file, or in the set-up a capture file (--in) keeps.
+             With --table: the Decoded Packets pane's CSV instead
+             (Time,Sample,Decoder,Line,Kind,Value,Flags).
 
 Instrument:
   --demo[=N]          Use N simulated instruments (default 1) at device indexes
@@ -115,6 +119,12 @@ Decoders (decode; one or more, channels by label):
   --spi CLK,MOSI,MISO,CS|none[,MODE[,BITS[,lsb|msb[,cs-high]]]]
                       MOSI or MISO may be none; MODE 0..3 (0), BITS 4..32 (8),
                       bit order (msb), chip select active high (low).
+  --table             Print the Decoded Packets table (times relative to the
+                      trigger, the decoders' line names).
+  --format F          decode --table values: decoder (each decoder's own
+                      format, the default), hex, decimal, ascii or binary.
+  --search TEXT       decode --table: only the rows with a cell containing
+                      TEXT (any case), as the pane's search box shows them.
 
 Output (capture, render, decode):
   --out FILE          File to write.

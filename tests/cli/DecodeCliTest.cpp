@@ -3,7 +3,13 @@
 #include "decoded_csv.h"
 #include "options.h"
 
+#include <nx/acquisition/CNXDoc.h>
+#include <nx/workspace/Workspace.h>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <cstdlib>
 #include <fstream>
@@ -213,6 +219,80 @@ TEST(DecodeCommand, DecodesACaptureReadBackFromAFile)
     for (const char* name : {"/kept.nxc", "/a.csv", "/junk.nxc"})
         std::remove((base + name).c_str());
     ::rmdir(dir);
+}
+
+// The decoders switched on in a workspace decode without decoder options:
+// given with --workspace, or kept in a capture file taken with it. --table
+// prints the Decoded Packets pane's CSV, narrowed by --search, in --format.
+TEST(DecodeCommand, WorkspaceDecodersAndThePacketTable)
+{
+    char dir[] = "/tmp/nxdecodeXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string base(dir);
+    auto run = [](const std::string& args) {
+        const int raw = std::system((std::string("NXCLI_VIRTUAL_CLOCK=1 '") + NXCLI_PATH + "' " + args).c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    auto lines = [](const std::string& path) {
+        std::ifstream f(path, std::ios::binary);
+        std::vector<std::string> out;
+        for (std::string line; std::getline(f, line);)
+            out.push_back(line);
+        return out;
+    };
+    {
+        // I2C on A0/A1 and SPI's MOSI on A4 (clock A3, chip select A6).
+        CNXDoc doc;
+        auto& s = doc.decoderSettings();
+        s.iic.enabled = 1;
+        s.spi.enabled = 1;
+        s.spi.clockChannel = 6;
+        s.spi.mosiChannel = 8;
+        s.spi.csChannel = 12;
+        ASSERT_TRUE(nx::workspace::SaveWorkspace({&doc, nullptr, nullptr, nullptr}, base + "/dec.wnx"));
+    }
+    ASSERT_EQ(run("--demo capture --depth 100K --workspace '" + base + "/dec.wnx' --out '" + base + "/c.nxc' 2>/dev/null"), 0);
+    ASSERT_EQ(run("decode --in '" + base + "/c.nxc' --i2c A0,A1 --spi A3,A4,none,A6 --out '" + base + "/given.csv'"), 0);
+    ASSERT_EQ(run("decode --in '" + base + "/c.nxc' --out '" + base + "/kept.csv'"), 0);
+    const auto given = lines(base + "/given.csv");
+    const auto kept = lines(base + "/kept.csv");
+    ASSERT_GT(given.size(), 100u);
+    ASSERT_EQ(kept.size(), given.size());
+    // The same frames; the workspace's lines carry their band names.
+    for (std::size_t i = 1; i < given.size(); ++i) {
+        std::string g = given[i];
+        for (const auto& [from, to] : {std::pair{",SPI MOSI,", ",MOSI Out,"}, std::pair{",I2C,", ",I2C Data,"}})
+            if (const auto at = g.find(from); at != std::string::npos)
+                g.replace(at, std::string(from).size(), to);
+        ASSERT_EQ(kept[i], g) << i;
+    }
+    // --workspace names the decoders for any capture read back.
+    ASSERT_EQ(run("decode --in '" + base + "/c.nxc' --workspace '" + base + "/dec.wnx' --out '" + base + "/ws.csv'"), 0);
+    EXPECT_EQ(lines(base + "/ws.csv"), kept);
+
+    ASSERT_EQ(run("decode --in '" + base + "/c.nxc' --table --format decimal --search nack --out '" + base +
+                  "/table.csv'"),
+              0);
+    const auto table = lines(base + "/table.csv");
+    ASSERT_GT(table.size(), 1u);
+    EXPECT_EQ(table[0], "Time,Sample,Decoder,Line,Kind,Value,Flags");
+    for (std::size_t i = 1; i < table.size(); ++i) {
+        EXPECT_NE(table[i].find("NACK"), std::string::npos) << table[i];
+        EXPECT_NE(table[i].find(",I2C,I2C Data,"), std::string::npos) << table[i];
+        EXPECT_TRUE(table[i][0] == '+' || table[i][0] == '-') << table[i]; // a time from the trigger
+    }
+    EXPECT_NE(std::find_if(table.begin(), table.end(),
+                           [](const std::string& l) { return l.find(",address,60,write NACK") != std::string::npos; }),
+              table.end()); // 0x3C in decimal
+
+    // Nothing switched on, and options that need --table.
+    {
+        CNXDoc doc;
+        ASSERT_TRUE(nx::workspace::SaveWorkspace({&doc, nullptr, nullptr, nullptr}, base + "/off.wnx"));
+    }
+    EXPECT_EQ(run("decode --in '" + base + "/c.nxc' --workspace '" + base + "/off.wnx' >/dev/null 2>&1"), 1);
+    EXPECT_EQ(run("decode --in '" + base + "/c.nxc' --search x >/dev/null 2>&1"), 1);
+    std::filesystem::remove_all(base);
 }
 
 } // namespace

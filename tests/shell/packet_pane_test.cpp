@@ -158,8 +158,9 @@ TEST_F(PacketPaneTest, ListsWhatNxcliDecodePrintsForTheSameCapture)
     ASSERT_EQ(format->currentText(), QStringLiteral("Decimal"));
     for (int r = 0; r < m->rowCount(); ++r) {
         const auto f = fieldsOf(expected[static_cast<std::size_t>(r) + 1]);
-        if (!f[4].empty())
+        if (!f[4].empty()) {
             ASSERT_EQ(cell(r, nx::decoders::kValueColumn), std::to_string(std::stoul(f[4], nullptr, 16))) << r;
+        }
     }
 }
 
