@@ -27,7 +27,7 @@ const std::vector<std::pair<const char*, const char*>> kMenuKeys = {
     {"80106", "Show Trigger"}, {"80107", "Show Measure"}, {"80108", "--"}, {"80109", "Background Color"},
     {"80110", "Application Look"}, {"8011000", "Default"}, {"8011001", "--"}, {"8011002", "Sky Style"},
     {"8011003", "Blue Style"}, {"8011004", "Aqua Style"}, {"8011005", "Black Style"},
-    {"8011006", "Silver Style"}, {"80300", "Scroll to First Sample"}, {"80301", "Scroll to Trigger"},
+    {"8011006", "Silver Style"}, {"80111", "--"}, {"80112", "Decoded Packets"}, {"80300", "Scroll to First Sample"}, {"80301", "Scroll to Trigger"},
     {"80302", "Scroll to Last Sample"}, {"80303", "Scroll to Mark"}, {"8030300", "M1"}, {"8030300", "M2"},
     {"80304", "--"}, {"80305", "New Mark"}, {"80306", "New Measurement"}, {"80307", "--"},
     {"80308", "Zoom In"}, {"80309", "Zoom Out"}, {"80310", "Zoom All"}, {"80311", "--"},
@@ -89,17 +89,17 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     EXPECT_EQ(b.size() % 2, 0);
     // The described file is 7854 bytes; ours carries captions of our own for
     // the controls whose captions are not described and the File menu's
-    // capture items and Analyzer's Find, and comes to 8088.
-    EXPECT_EQ(b.size(), 8088);
+    // capture items, Analyzer's Find and View's Decoded Packets, and comes to 8154.
+    EXPECT_EQ(b.size(), 8154);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 230);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 230);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 230);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 232);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 232);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 232);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 231);
+    ASSERT_EQ(lines.size(), 233);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -118,8 +118,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
     int id = 10000;
     for (const char* t : kStrings)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 230u);
-    ASSERT_EQ(lines.size(), 231);
+    ASSERT_EQ(expected.size(), 232u);
+    ASSERT_EQ(lines.size(), 233);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];
