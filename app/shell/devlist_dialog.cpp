@@ -1,5 +1,7 @@
 #include "devlist_dialog.h"
 
+#include <nx/language/TranslateDialog.h>
+
 #include <QDialogButtonBox>
 #include <QMouseEvent>
 #include <QHeaderView>
@@ -12,6 +14,7 @@
 CDlgDevList::CDlgDevList(const std::vector<std::uint16_t>& foundDevices, QWidget* parent)
     : QDialog(parent), list_(new QTreeWidget(this))
 {
+    setObjectName(QStringLiteral("363"));
     setWindowTitle(QStringLiteral("USB Device List"));
     list_->setObjectName(QStringLiteral("1193"));
     list_->setRootIsDecorated(false);
@@ -33,8 +36,9 @@ CDlgDevList::CDlgDevList(const std::vector<std::uint16_t>& foundDevices, QWidget
 
     auto* buttons = new QDialogButtonBox(this);
     QPushButton* ok = buttons->addButton(QString::fromUtf8("确定"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);
-    buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole);
+    buttons->addButton(QString::fromUtf8("取消"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("2"));
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgDevList::acceptMarked);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     list_->viewport()->installEventFilter(this);
@@ -49,6 +53,8 @@ CDlgDevList::CDlgDevList(const std::vector<std::uint16_t>& foundDevices, QWidget
     layout->addWidget(list_);
     layout->addWidget(buttons);
     resize(330, 220);
+    // Shown before the main frame exists: the built-in table applies.
+    nx::language::TranslateDialog(*this);
 }
 
 bool CDlgDevList::eventFilter(QObject* watched, QEvent* e)

@@ -1,5 +1,6 @@
 #pragma once
-// The device list shown at start-up when several instruments answer.
+// The device list shown at start-up when several instruments answer
+// (dialog "363": list "1193", OK "1", Cancel "2").
 #include <QDialog>
 
 #include <cstdint>

@@ -92,12 +92,12 @@ TEST_F(BusDialog, ControlsCarryTheirIds)
 {
     open({});
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Bus Setup"));
-    EXPECT_EQ(dlg->grid()->property("controlId").toInt(), 1105);
-    EXPECT_EQ(dlg->scrollBar()->property("controlId").toInt(), 1107);
-    EXPECT_EQ(dlg->addButton()->property("controlId").toInt(), 3);
-    EXPECT_EQ(dlg->deleteButton()->property("controlId").toInt(), 4);
-    EXPECT_EQ(dlg->okButton()->property("controlId").toInt(), 1);
-    EXPECT_EQ(dlg->cancelButton()->property("controlId").toInt(), 2);
+    EXPECT_EQ(dlg->grid()->objectName(), QStringLiteral("1105"));
+    EXPECT_EQ(dlg->scrollBar()->objectName(), QStringLiteral("1107"));
+    EXPECT_EQ(dlg->addButton()->objectName(), QStringLiteral("3"));
+    EXPECT_EQ(dlg->deleteButton()->objectName(), QStringLiteral("4"));
+    EXPECT_EQ(dlg->okButton()->objectName(), QStringLiteral("1"));
+    EXPECT_EQ(dlg->cancelButton()->objectName(), QStringLiteral("2"));
     EXPECT_EQ(dlg->cancelButton()->text(), QStringLiteral("Cancle"));
 }
 
@@ -255,7 +255,7 @@ TEST_F(BusDialog, RenameIsWrittenOnEnterOrAClickElsewhereAndDroppedOnEscape)
     };
 
     rename(1, QStringLiteral("Clock"));
-    EXPECT_EQ(dlg->popup()->edit()->property("controlId").toInt(), 1106);
+    EXPECT_EQ(dlg->popup()->edit()->objectName(), QStringLiteral("1106"));
     EXPECT_EQ(dlg->popup()->pos(), dlg->grid()->mapToGlobal(rowPoint(1, 40) + QPoint(0, 10)));
     EXPECT_EQ(bus(1).name, u"Bus2"); // not yet
     QTest::keyClick(dlg->popup()->edit(), Qt::Key_Return);

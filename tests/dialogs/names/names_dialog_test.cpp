@@ -64,10 +64,10 @@ TEST_F(NamesDialog, OpensWithTheDefaultsAndRowZero)
 {
     open();
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Signal name"));
-    EXPECT_EQ(dlg->channelLabel()->property("controlId").toInt(), 1102);
-    EXPECT_EQ(dlg->nameField()->property("controlId").toInt(), 1103);
-    EXPECT_EQ(dlg->list()->property("controlId").toInt(), 1104);
-    EXPECT_EQ(dlg->okButton()->property("controlId").toInt(), 1);
+    EXPECT_EQ(dlg->channelLabel()->objectName(), QStringLiteral("1102"));
+    EXPECT_EQ(dlg->nameField()->objectName(), QStringLiteral("1103"));
+    EXPECT_EQ(dlg->list()->objectName(), QStringLiteral("1104"));
+    EXPECT_EQ(dlg->okButton()->objectName(), QStringLiteral("1"));
     EXPECT_EQ(dlg->list()->headerItem()->text(0), QStringLiteral("Signal ID"));
     EXPECT_EQ(dlg->list()->headerItem()->text(1), QStringLiteral("Signal Name"));
     const int width = dlg->list()->width();

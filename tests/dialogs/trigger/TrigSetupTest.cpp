@@ -127,12 +127,12 @@ TEST_F(DialogTest, CaptionsAreTheTextsOfTheirControlIds)
     auto dlg = open();
     int checked = 0;
     for (QWidget* w : dlg->findChildren<QWidget*>()) {
-        const QVariant id = w->property("controlId");
-        if (!id.isValid())
+        bool isId = false;
+        const int id = w->objectName().toInt(&isId);
+        if (!isId)
             continue;
-        EXPECT_EQ(w->objectName(), QString::number(id.toInt()));
         QString caption;
-        if (auto* l = qobject_cast<QLabel*>(w); l && id.toInt() != 1017)
+        if (auto* l = qobject_cast<QLabel*>(w); l && id != 1017)
             caption = l->text();
         else if (auto* b = qobject_cast<QAbstractButton*>(w))
             caption = b->text();
@@ -140,7 +140,7 @@ TEST_F(DialogTest, CaptionsAreTheTextsOfTheirControlIds)
             caption = g->title();
         else
             continue;
-        EXPECT_EQ(caption, englishText(id.toInt())) << id.toInt();
+        EXPECT_EQ(caption, englishText(id)) << id;
         ++checked;
     }
     EXPECT_GT(checked, 45);

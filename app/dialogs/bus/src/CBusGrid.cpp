@@ -11,7 +11,7 @@ CBusGrid::CBusGrid(const CNXSignal& list, const int& selected, const int& first,
     : QWidget(parent), list_(list), selected_(selected), first_(first)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setProperty("controlId", 1105);
+    setObjectName(QStringLiteral("1105"));
 }
 
 nx::bus::BusGridLayout CBusGrid::gridLayout() const

@@ -4,6 +4,7 @@
 #include "nx/bus/CPopupDialog.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/language/TranslateDialog.h>
 #include <nx/setup/bus_edit.h>
 #include <nx/setup/bus_list_check.h>
 #include <nx/setup/name_text.h>
@@ -23,7 +24,7 @@ namespace {
 QPushButton* button(const QString& text, int id, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
-    b->setProperty("controlId", id);
+    b->setObjectName(QString::number(id));
     b->setAutoDefault(false);
     return b;
 }
@@ -44,9 +45,9 @@ CDlgBus::CDlgBus(const CNXSignal& buses, QWidget* parent)
       add_(button(QStringLiteral("Add"), 3, this)), delete_(button(QStringLiteral("Delete"), 4, this)),
       ok_(button(QStringLiteral("OK"), 1, this)), cancel_(button(QStringLiteral("Cancle"), 2, this))
 {
-    setProperty("resourceId", 330);
+    setObjectName(QStringLiteral("330"));
     setWindowTitle(QStringLiteral("Bus Setup"));
-    scroll_->setProperty("controlId", 1107);
+    scroll_->setObjectName(QStringLiteral("1107"));
     grid_->setMinimumSize(nx::bus::kNameColumnWidth + 32 * 20, nx::bus::kHeaderHeight + 8 * nx::bus::kGridRowHeight);
     ok_->setDefault(true);
 
@@ -75,6 +76,7 @@ CDlgBus::CDlgBus(const CNXSignal& buses, QWidget* parent)
         grid_->update();
     });
     updateScrollBar();
+    nx::language::TranslateDialog(*this);
 }
 
 CDlgBus::~CDlgBus() = default;

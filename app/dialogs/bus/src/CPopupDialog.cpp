@@ -13,13 +13,13 @@ constexpr int kBody = 3; // yellow margin around the field, the part to drag by
 CPopupDialog::CPopupDialog(QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), edit_(new QLineEdit(this))
 {
-    setProperty("resourceId", 331);
+    setObjectName(QStringLiteral("331"));
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(255, 255, 0));
     p.setColor(QPalette::Base, QColor(255, 255, 0));
     setPalette(p);
-    edit_->setProperty("controlId", 1106);
+    edit_->setObjectName(QStringLiteral("1106"));
     edit_->setFrame(false);
     edit_->setMaxLength(static_cast<int>(nx::setup::kMaxNameUnits));
     auto* layout = new QHBoxLayout(this);

@@ -5,6 +5,8 @@
 #include "nx/dialogs/decoders/CDlgPlugUART.h"
 #include "nx/dialogs/decoders/DialogParts.h"
 
+#include <nx/language/TranslateDialog.h>
+
 #include <QDialogButtonBox>
 #include <QListWidget>
 #include <QPushButton>
@@ -16,6 +18,7 @@ using namespace nx::dialogs;
 CDlgPlugInManager::CDlgPlugInManager(nx::decoders::DecoderSettings& settings, Apply apply, QWidget* parent)
     : QDialog(parent), s_(settings), apply_(std::move(apply))
 {
+    withId(this, 340);
     setWindowTitle(QStringLiteral("Plug-in Manager"));
     auto* top = new QVBoxLayout(this);
     list_ = withId(new QListWidget(this), 1203);
@@ -36,6 +39,7 @@ CDlgPlugInManager::CDlgPlugInManager(nx::decoders::DecoderSettings& settings, Ap
     connect(buttons, &QDialogButtonBox::accepted, this, &CDlgPlugInManager::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &CDlgPlugInManager::reject);
     top->addWidget(buttons);
+    nx::language::TranslateDialog(*this);
 }
 
 void CDlgPlugInManager::edit()

@@ -2,6 +2,8 @@
 
 #include "nx/dialogs/ColorButton.h"
 
+#include <nx/language/TranslateDialog.h>
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +23,7 @@ CDlgMark::CDlgMark(const MarkDialogValues& values, MarkDialogContext context, QW
       centre_(new QRadioButton(QStringLiteral("Center the window"), this)),
       samples_(new QRadioButton(QStringLiteral("Samples"), this)), number_(new QLineEdit(this))
 {
+    setObjectName(QStringLiteral("334"));
     setWindowTitle(QStringLiteral("Mark"));
     name_->setObjectName(QStringLiteral("1109"));
     color_->setObjectName(QStringLiteral("1111"));
@@ -59,6 +62,7 @@ CDlgMark::CDlgMark(const MarkDialogValues& values, MarkDialogContext context, QW
     layout->addLayout(grid);
     layout->addWidget(position);
     layout->addWidget(buttons);
+    nx::language::TranslateDialog(*this);
 }
 
 void CDlgMark::accept()

@@ -1,5 +1,6 @@
 #include "nx/dialogs/CDlgMeasure.h"
 
+#include <nx/language/TranslateDialog.h>
 #include <nx/measure/MeasureRecord.h>
 #include <nx/model/Channels.h>
 
@@ -16,6 +17,7 @@ CDlgMeasure::CDlgMeasure(const MeasureDialogValues& values, const std::vector<st
     : QDialog(parent), entries_(static_cast<int>(entries.size())), from_(new QComboBox(this)),
       to_(new QComboBox(this)), type_(new QComboBox(this)), channel_(new QComboBox(this))
 {
+    setObjectName(QStringLiteral("335"));
     setWindowTitle(QStringLiteral("Measure"));
     from_->setObjectName(QStringLiteral("1114"));
     to_->setObjectName(QStringLiteral("1116"));
@@ -57,6 +59,7 @@ CDlgMeasure::CDlgMeasure(const MeasureDialogValues& values, const std::vector<st
 
     connect(type_, &QComboBox::currentIndexChanged, this, &CDlgMeasure::showChannelFor);
     showChannelFor(values_.type);
+    nx::language::TranslateDialog(*this);
 }
 
 void CDlgMeasure::showChannelFor(int type)

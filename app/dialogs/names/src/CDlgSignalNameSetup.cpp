@@ -1,5 +1,6 @@
 #include "nx/names/CDlgSignalNameSetup.h"
 
+#include <nx/language/TranslateDialog.h>
 #include <nx/setup/name_text.h>
 
 #include <QtWidgets/QBoxLayout>
@@ -19,18 +20,18 @@ CDlgSignalNameSetup::CDlgSignalNameSetup(QWidget* parent)
     : QDialog(parent), label_(new QLabel(QStringLiteral("Signal"), this)), field_(new QLineEdit(this)),
       list_(new QTreeWidget(this)), ok_(new QPushButton(QStringLiteral("OK"), this))
 {
-    setProperty("resourceId", 329);
+    setObjectName(QStringLiteral("329"));
     setWindowTitle(QStringLiteral("Signal name"));
-    label_->setProperty("controlId", 1102);
-    field_->setProperty("controlId", 1103);
-    list_->setProperty("controlId", 1104);
-    ok_->setProperty("controlId", 1);
+    label_->setObjectName(QStringLiteral("1102"));
+    field_->setObjectName(QStringLiteral("1103"));
+    list_->setObjectName(QStringLiteral("1104"));
+    ok_->setObjectName(QStringLiteral("1"));
     field_->setMaxLength(static_cast<int>(nx::setup::kMaxNameUnits));
     label_->setMinimumWidth(40);
     ok_->setDefault(true);
 
     list_->setColumnCount(2);
-    list_->setHeaderLabels({QStringLiteral("Signal ID"), QStringLiteral("Signal Name")});
+    list_->setHeaderLabels({nx::language::LanguageText(this, 10013), nx::language::LanguageText(this, 10014)});
     list_->setRootIsDecorated(false);
     list_->setItemsExpandable(false);
     list_->setUniformRowHeights(true);
@@ -52,8 +53,9 @@ CDlgSignalNameSetup::CDlgSignalNameSetup(QWidget* parent)
     layout->addLayout(bottom);
     resize(320, 460);
 
+    nx::language::TranslateDialog(*this);
     list_->setCurrentItem(list_->topLevelItem(0));
-    showRow(0);
+    showRow(0); // after relabelling: the label names the channel shown
     connect(list_, &QTreeWidget::itemSelectionChanged, this, &CDlgSignalNameSetup::onSelectionChanged);
     connect(ok_, &QPushButton::clicked, this, &CDlgSignalNameSetup::accept);
 }

@@ -6,6 +6,7 @@
 #include "TriggerPage.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/language/TranslateDialog.h>
 
 #include <QFrame>
 #include <QGridLayout>
@@ -48,7 +49,7 @@ CDlgTrigSetup::CDlgTrigSetup(CNXDoc& doc, QWidget* parent)
       sheet_(new CDlgTriggerSheet(this)),
       ok_(captioned<QPushButton>(1, this))
 {
-    setProperty(kResourceIdProperty, rid::TrigSetup);
+    withId(this, rid::TrigSetup);
     setWindowTitle(triggerText(rid::TrigSetup));
     for (int i = 0; i < kTriggerTypeCount; ++i)
         labels_[i] = triggerText(sid::TypeLabelFirst + i);
@@ -80,7 +81,6 @@ CDlgTrigSetup::CDlgTrigSetup(CNXDoc& doc, QWidget* parent)
 
     slider_->setRange(5, 95);
     slider_->setValue(doc.settings().preTriggerPercent);
-    sliderMoved(slider_->value()); // the label; equals the stored percent, so nothing is queued
     connect(slider_, &QSlider::valueChanged, this, &CDlgTrigSetup::sliderMoved);
 
     ok_->setDefault(true);
@@ -93,6 +93,11 @@ CDlgTrigSetup::CDlgTrigSetup(CNXDoc& doc, QWidget* parent)
     const auto found = tree_->findItems(labels_[type], Qt::MatchExactly | Qt::MatchCaseSensitive | Qt::MatchRecursive);
     if (!found.isEmpty())
         tree_->setCurrentItem(found.front());
+
+    // Every control exists: relabel by id, then write the texts the dialog
+    // composes itself.
+    nx::language::TranslateDialog(*this);
+    sliderMoved(slider_->value()); // the label; equals the stored percent, so nothing is queued
 }
 
 CDlgTrigSetup::~CDlgTrigSetup() = default;

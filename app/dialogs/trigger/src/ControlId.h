@@ -1,22 +1,21 @@
 #pragma once
-// Numeric control ids on the widgets of the trigger dialogs. The object name
-// is the decimal id and the property "controlId" holds the number, so that a
-// language file can relabel every control by its id; labelled controls get
-// their text from the id.
+// Numeric ids on the widgets of the trigger dialogs. The object name is the
+// decimal id (a control's id, or a dialog's or page's resource id), so that
+// TranslateDialog relabels every control by its id; labelled controls get
+// their English text from the id.
 #include "nx/dialogs/trigger/TriggerTexts.h"
 
 #include <QWidget>
 
 namespace nx::dialogs::trigger {
 
-inline constexpr char kControlIdProperty[] = "controlId";
+// The resource id of the bitmap a picture control shows.
 inline constexpr char kResourceIdProperty[] = "resourceId";
 
 template <class W>
 W* withId(W* widget, int id)
 {
     widget->setObjectName(QString::number(id));
-    widget->setProperty(kControlIdProperty, id);
     return widget;
 }
 

@@ -18,7 +18,7 @@ namespace nx::dialogs::trigger {
 CDlgPageTrig::CDlgPageTrig(int type, int resourceId, int pictureId, QWidget* parent)
     : QWidget(parent), type_(type), body_(new QVBoxLayout)
 {
-    setProperty(kResourceIdProperty, resourceId);
+    withId(this, resourceId);
     setWindowTitle(triggerText(resourceId));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);

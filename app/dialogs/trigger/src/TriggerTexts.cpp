@@ -23,7 +23,7 @@ constexpr Entry kEnglish[] = {
     {323, "Advance"},
     {325, "Immediately"},
     // Control captions
-    {1020, "Target Signal:"},
+    {1020, "Target Signal"},
     {1023, "Target Bus"},
     {1025, "="},
     {1027, "Trigger A Condition"},

@@ -6,8 +6,9 @@
 //     if (dlg.exec() == QDialog::Accepted) values = dlg.values();
 //
 // OK keeps the dialog open with "The name is integrant!" while the name is
-// blank. Controls carry their ids as object names ("1109" the name box,
-// "1111" the colour button, "1093"/"1094" the radios, "1210" the number box).
+// blank. The dialog ("334") and its controls carry their ids as object names
+// ("1109" the name box, "1111" the colour button, "1093"/"1094" the radios,
+// "1210" the number box), and the captions follow the language.
 #include <nx/measure/MeasureDialogs.h>
 
 #include <QDialog>

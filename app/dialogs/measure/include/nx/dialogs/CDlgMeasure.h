@@ -5,8 +5,9 @@
 //     CDlgMeasure dlg(values, entries, parent);
 //     if (dlg.exec() == QDialog::Accepted) values = dlg.values();
 //
-// Object names carry the control ids: "1114" From, "1116" To, "1118"
-// Measure, "1119" the channel list (rows A0 ... A15, B0 ... B15).
+// Object names carry the dialog id ("335") and the control ids: "1114" From,
+// "1116" To, "1118" Measure, "1119" the channel list (rows A0 ... A15,
+// B0 ... B15); the captions follow the language.
 #include <nx/measure/MeasureDialogs.h>
 
 #include <QDialog>

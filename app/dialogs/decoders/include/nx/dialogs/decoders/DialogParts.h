@@ -1,7 +1,10 @@
 #pragma once
-// Pieces the decoder dialogs share: channel lists in row order and fixed
-// lists, each control named by its id.
+// Pieces the decoder dialogs share: channel lists in row order, fixed lists
+// and captions, each control named by its id (the key of its caption in the
+// language file).
 #include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QStringList>
 
 namespace nx::dialogs {
@@ -20,6 +23,16 @@ W* withId(W* widget, int id)
 {
     widget->setObjectName(QString::number(id));
     return widget;
+}
+
+// A label or group box with the English caption `text`, named by its id.
+inline QLabel* label(int id, const char* text, QWidget* parent)
+{
+    return withId(new QLabel(QString::fromLatin1(text), parent), id);
+}
+inline QGroupBox* group(int id, const char* text, QWidget* parent)
+{
+    return withId(new QGroupBox(QString::fromLatin1(text), parent), id);
 }
 
 // The lists of the dialogs, in their orders.
