@@ -38,7 +38,7 @@ QComboBox* list(int id, QWidget* parent, std::initializer_list<int> textIds, int
 {
     auto* box = withId(new QComboBox(parent), id);
     for (int t : textIds)
-        box->addItem(triggerText(t));
+        box->addItem(triggerText(parent, t));
     box->setCurrentIndex(selected >= 0 && selected < box->count() ? selected : 0);
     return box;
 }

@@ -33,7 +33,7 @@ CDlgPageTrigBus::CDlgPageTrigBus(int type, const TriggerPageContext& ctx, QWidge
     if (type == kTypeDataDelay) {
         samples_ = withId(new QLineEdit(QString::number(ctx.stored.blockA.w[kDurationMax]), this), 1028);
         auto* unit = withId(new QComboBox(this), 1219);
-        unit->addItem(triggerText(sid::Samples));
+        unit->addItem(triggerText(this, sid::Samples));
         grid->addWidget(captioned<QLabel>(1221, this), 1, 0);
         grid->addWidget(samples_, 1, 1, 1, 2);
         grid->addWidget(unit, 1, 3);
@@ -42,7 +42,7 @@ CDlgPageTrigBus::CDlgPageTrigBus(int type, const TriggerPageContext& ctx, QWidge
         members_ = withId(new QComboBox(this), 1217);
         edges_ = withId(new QComboBox(this), 1033);
         for (int id : {sid::Rise, sid::Fall, sid::RiseOrFall})
-            edges_->addItem(triggerText(id));
+            edges_->addItem(triggerText(this, id));
         const int code = edgeCode(ctx.stored.blockA);
         edges_->setCurrentIndex(code <= kEdgeEither ? code : 0);
         grid->addWidget(captioned<QLabel>(1218, this), 1, 0);

@@ -50,9 +50,9 @@ CDlgTrigSetup::CDlgTrigSetup(CNXDoc& doc, QWidget* parent)
       ok_(captioned<QPushButton>(1, this))
 {
     withId(this, rid::TrigSetup);
-    setWindowTitle(triggerText(rid::TrigSetup));
+    setWindowTitle(englishText(rid::TrigSetup));
     for (int i = 0; i < kTriggerTypeCount; ++i)
-        labels_[i] = triggerText(sid::TypeLabelFirst + i);
+        labels_[i] = triggerText(this, sid::TypeLabelFirst + i);
 
     // Pages in trigger-type order.
     const TriggerPageContext ctx = pageContext(doc);
@@ -109,9 +109,9 @@ void CDlgTrigSetup::buildTree()
     tree_->setStyleSheet(QStringLiteral("QTreeWidget { background-color: black; color: rgb(0, 255, 0); }"));
     tree_->setMinimumWidth(180);
 
-    auto* root = new QTreeWidgetItem(tree_, {triggerText(sid::TriggerTypeRoot)});
+    auto* root = new QTreeWidgetItem(tree_, {triggerText(this, sid::TriggerTypeRoot)});
     auto group = [&](int id, std::initializer_list<int> types) {
-        auto* g = new QTreeWidgetItem(root, {triggerText(id)});
+        auto* g = new QTreeWidgetItem(root, {triggerText(this, id)});
         for (int t : types)
             new QTreeWidgetItem(g, {labels_[t]});
     };
@@ -143,8 +143,8 @@ void CDlgTrigSetup::itemChosen(QTreeWidgetItem* item)
 
 void CDlgTrigSetup::sliderMoved(int position)
 {
-    preTriggerLabel_->setText(QString::asprintf("%s %d %%", triggerText(sid::PreTriggerPos).toUtf8().constData(),
-                                                position));
+    const QByteArray caption = triggerText(this, sid::PreTriggerPos).toUtf8();
+    preTriggerLabel_->setText(QString::asprintf("%s %d %%", caption.constData(), position));
     preTrigger_.moved(position);
 }
 
@@ -163,7 +163,7 @@ void CDlgTrigSetup::accept()
     }
     // Nothing was applied: say why and let the user choose again.
     const int why = r == TriggerResult::NoBus ? sid::NoBusToTrigger : sid::BusWithoutSignal;
-    QMessageBox::information(this, windowTitle(), triggerText(why));
+    QMessageBox::information(this, windowTitle(), triggerText(this, why));
 }
 
 } // namespace nx::dialogs

@@ -23,7 +23,7 @@ W* withId(W* widget, int id)
 template <class W>
 W* captioned(int id, QWidget* parent)
 {
-    auto* w = new W(triggerText(id), parent);
+    auto* w = new W(englishText(id), parent);
     return withId(w, id);
 }
 

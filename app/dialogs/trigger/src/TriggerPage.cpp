@@ -19,7 +19,7 @@ CDlgPageTrig::CDlgPageTrig(int type, int resourceId, int pictureId, QWidget* par
     : QWidget(parent), type_(type), body_(new QVBoxLayout)
 {
     withId(this, resourceId);
-    setWindowTitle(triggerText(resourceId));
+    setWindowTitle(englishText(resourceId));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
     layout->addWidget(new TriggerPicture(type, pictureId, this));

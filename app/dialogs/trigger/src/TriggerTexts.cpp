@@ -1,5 +1,8 @@
 #include "nx/dialogs/trigger/TriggerTexts.h"
 
+#include <nx/language/LanguageTable.h>
+#include <nx/language/TranslateDialog.h>
+
 #include <algorithm>
 #include <array>
 #include <iterator>
@@ -111,6 +114,12 @@ QString englishText(int id)
     return QString::fromUtf8(it->text);
 }
 
-QString triggerText(int id) { return englishText(id); }
+QString triggerText(const QWidget* context, int id)
+{
+    const auto text = nx::language::languageTableFor(context).find(id);
+    if (text && !nx::language::isSeparatorText(*text))
+        return *text;
+    return englishText(id);
+}
 
 } // namespace nx::dialogs::trigger

@@ -2,8 +2,11 @@
 // The texts of the trigger dialogs under their numbers: string ids (10000 and
 // above), control ids (the caption of that control in every dialog) and the
 // dialog's resource id (its title). The English texts here are the defaults;
-// a language file replaces them by the same numbers.
+// a language file replaces them by the same numbers (captions and the title
+// through TranslateDialog, string ids through triggerText).
 #include <QtCore/QString>
+
+class QWidget;
 
 namespace nx::dialogs::trigger {
 
@@ -51,7 +54,9 @@ enum : int {
 // The English default of a string, control or dialog id; empty when none.
 QString englishText(int id);
 
-// The text the dialogs show for an id.
-QString triggerText(int id);
+// The text the dialogs show for string id `id`: that of the language that
+// applies to `context` (see TranslateDialog.h), the English default when the
+// language has no text for it.
+QString triggerText(const QWidget* context, int id);
 
 } // namespace nx::dialogs::trigger
