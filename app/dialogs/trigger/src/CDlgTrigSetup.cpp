@@ -18,6 +18,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace nx::dialogs {
 
 using namespace nx::dialogs::trigger;
@@ -120,6 +122,9 @@ void CDlgTrigSetup::buildTree()
     group(sid::GroupAdvance, {});
     group(sid::GroupImmediately, {});
     tree_->expandAll();
+    // Wide enough for the longest label of the language shown.
+    tree_->resizeColumnToContents(0);
+    tree_->setMinimumWidth(std::max(180, tree_->columnWidth(0) + 2 * tree_->frameWidth() + 4));
     connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { itemChosen(item); });
 }
 
