@@ -287,16 +287,3 @@ TEST_F(CaptureFindTest, FindMovesTheViewForwardsAndBackwardsAndPlacesAMark)
     QTest::mouseClick(dlg->nextButton(), Qt::LeftButton);
     EXPECT_EQ(dlg->resultLabel()->text(), QStringLiteral("The channel levels 'zz' is not a number (1010b, 1Fh or decimal)."));
 }
-
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The settings (recent files) and data folders of this run, not the user's own.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
