@@ -35,4 +35,24 @@ inline void reportRatio(benchmark::State& state, double totalSeconds, std::size_
     state.counters["ms"] = per * 1e3;
 }
 
+// Runs `body` once an iteration and reports the best iteration against the
+// best memcpy of `bytes` as `ratio` (the steadier figure on shared
+// machines), besides the mean in `ms` and `best_ms`.
+template <typename Body>
+void timeBest(benchmark::State& state, std::size_t bytes, Body body)
+{
+    double total = 0;
+    double best = 1e30;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        body();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        total += seconds;
+        if (seconds < best) best = seconds;
+    }
+    reportRatio(state, total, bytes);
+    state.counters["ratio"] = best / memcpySeconds(bytes);
+    state.counters["best_ms"] = best * 1e3;
+}
+
 } // namespace nxbench

@@ -39,7 +39,7 @@ tsan() {
     # ThreadSanitizer).
     local targets
     mapfile -t targets < <(ninja -C build-tsan -t targets all | sed -n 's/^\([A-Za-z0-9_]*\): phony$/\1/p' |
-        grep -E '^(nx_acquisition_tests|nxview_(core|frame|document)_test|.*decod.*test.*)$' | sort -u)
+        grep -E '^(nx_acquisition_tests|nxview_(core|frame|document)_test|.*decod.*test.*|packet_table_tests)$' | sort -u)
     locked cmake --build build-tsan -j2 --target "${targets[@]}"
     local labels
     labels=$(IFS='|'; echo "${targets[*]}")

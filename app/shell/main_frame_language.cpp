@@ -109,6 +109,9 @@ void CMainFrame::applyLanguage(int index)
     output_->setWindowTitle(table.text(149));
     if (auto* tabs = output_->findChild<QTabWidget*>())
         tabs->setTabText(0, table.text(300));
+    // The packet pane is titled as its View item.
+    if (QAction* a = action(nx::cmd::ShowPackets))
+        packets_->setWindowTitle(a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
 
     // The status bar is rewritten in the new language: each open document
     // reports its state again; with none, the frame shows the absent state.

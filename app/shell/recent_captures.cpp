@@ -5,7 +5,9 @@
 #include "main_frame.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSettings>
 
 namespace nx::shell {
@@ -59,6 +61,14 @@ void installRecentCaptureMenu(CMainFrame& frame)
             a->setEnabled(doc != nullptr);
             const QString path = list[i];
             QObject::connect(a, &QAction::triggered, &frame, [&frame, path] {
+                // A file gone since leaves the list, and the instrument keeps capturing.
+                if (!QFileInfo::exists(path)) {
+                    removeRecentCapture(path);
+                    QMessageBox::warning(&frame, frame.windowTitle(),
+                                         QStringLiteral("%1 no longer exists; it was removed from Recent Captures.")
+                                             .arg(path));
+                    return;
+                }
                 if (DocumentWindow* d = frame.activeDocument())
                     d->openCaptureFrom(path);
             });

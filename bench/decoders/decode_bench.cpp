@@ -16,22 +16,11 @@ using namespace nx::decode;
 void run(benchmark::State& state, const std::function<std::size_t(Samples)>& decode)
 {
     const Samples samples(nxbench::busyCapture(), nxbench::kBusySamples);
-    double total = 0;
-    double best = 1e30;
     std::size_t frames = 0;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
+    nxbench::timeBest(state, static_cast<std::size_t>(nxbench::kBusySamples) * 4, [&] {
         frames = decode(samples);
         benchmark::DoNotOptimize(frames);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        total += seconds;
-        best = std::min(best, seconds);
-    }
-    const std::size_t bytes = static_cast<std::size_t>(nxbench::kBusySamples) * 4;
-    nxbench::reportRatio(state, total, bytes);
-    // Best decode against best memcpy: the steadier figure on shared machines.
-    state.counters["ratio"] = best / nxbench::memcpySeconds(bytes);
-    state.counters["best_ms"] = best * 1e3;
+    });
     state.counters["frames"] = static_cast<double>(frames);
 }
 

@@ -41,18 +41,7 @@ std::span<const std::uint32_t> busy()
 template <typename Body>
 void timed(benchmark::State& state, Body body)
 {
-    double total = 0, best = 1e30;
-    for (auto _ : state) {
-        const auto t0 = std::chrono::steady_clock::now();
-        body();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        total += seconds;
-        best = std::min(best, seconds);
-    }
-    const std::size_t bytes = static_cast<std::size_t>(nxbench::kBusySamples) * 4;
-    nxbench::reportRatio(state, total, bytes);
-    state.counters["ratio"] = best / nxbench::memcpySeconds(bytes);
-    state.counters["best_ms"] = best * 1e3;
+    nxbench::timeBest(state, static_cast<std::size_t>(nxbench::kBusySamples) * 4, body);
 }
 
 // Decoding the four lines and merging them: what the pane waits for.

@@ -192,16 +192,28 @@ TEST(DecodeCommand, DecodesTheSimulatedInstrument)
     ::rmdir(dir);
 }
 
+// nxcli on the simulated instrument's virtual clock; its exit status.
+int run(const std::string& args)
+{
+    const int raw = std::system((std::string("NXCLI_VIRTUAL_CLOCK=1 '") + NXCLI_PATH + "' " + args).c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::vector<std::string> lines(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(f, line);)
+        out.push_back(line);
+    return out;
+}
+
 // A capture kept in a file decodes as the capture did: --in reads it back.
 TEST(DecodeCommand, DecodesACaptureReadBackFromAFile)
 {
     char dir[] = "/tmp/nxdecodeXXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string base(dir);
-    auto run = [](const std::string& args) {
-        const int raw = std::system((std::string("NXCLI_VIRTUAL_CLOCK=1 '") + NXCLI_PATH + "' " + args).c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    };
     auto read = [](const std::string& path) {
         std::ifstream f(path, std::ios::binary);
         std::stringstream s;
@@ -229,17 +241,6 @@ TEST(DecodeCommand, WorkspaceDecodersAndThePacketTable)
     char dir[] = "/tmp/nxdecodeXXXXXX";
     ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string base(dir);
-    auto run = [](const std::string& args) {
-        const int raw = std::system((std::string("NXCLI_VIRTUAL_CLOCK=1 '") + NXCLI_PATH + "' " + args).c_str());
-        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    };
-    auto lines = [](const std::string& path) {
-        std::ifstream f(path, std::ios::binary);
-        std::vector<std::string> out;
-        for (std::string line; std::getline(f, line);)
-            out.push_back(line);
-        return out;
-    };
     {
         // I2C on A0/A1 and SPI's MOSI on A4 (clock A3, chip select A6).
         CNXDoc doc;

@@ -140,3 +140,28 @@ TEST_F(ImportTest, AMissingFileOrADirectoryIsAnErrorNotACrash)
     EXPECT_FALSE(d.ok);
     EXPECT_NE(d.error.find("directory"), std::string::npos);
 }
+
+// A long export reports its progress up to the file's size, and a cancel
+// stops the read with nothing kept.
+TEST_F(ImportTest, ProgressAndCancel)
+{
+    std::string text = kHead;
+    for (int i = 0; i < 200'000; ++i)
+        text += std::to_string(i) + ",0x1," + std::to_string(i & 1) + ",0\r\n";
+    const auto path = write(text);
+
+    LoadControl control;
+    const DataImport whole = readDataExport(path, names_, &control);
+    ASSERT_TRUE(whole.ok) << whole.error;
+    EXPECT_EQ(whole.capture.sampleCount, 200'000u);
+    EXPECT_EQ(control.totalBytes.load(), text.size());
+    EXPECT_GT(control.bytesDone.load(), text.size() / 2);
+    EXPECT_LE(control.bytesDone.load(), text.size());
+
+    LoadControl cancelled;
+    cancelled.cancel = true;
+    const DataImport none = readDataExport(path, names_, &cancelled);
+    EXPECT_FALSE(none.ok);
+    EXPECT_EQ(none.error, kLoadCancelled);
+    EXPECT_FALSE(none.capture.hasSamples());
+}

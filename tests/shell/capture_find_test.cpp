@@ -176,6 +176,31 @@ TEST_F(CaptureFindTest, RecentEntryOpensADumpAndTheWorkspaceHookTravels)
     EXPECT_EQ(doc_->document().lockDisplayData().shownCapture().rateIndex, 20); // 1MS/s
 }
 
+// A recent file deleted since leaves the list with a message; the
+// instrument is not stopped for it.
+TEST_F(CaptureFindTest, RecentFileThatIsGoneLeavesTheList)
+{
+    addRecentCapture(path("kept.nxc"));
+    addRecentCapture(path("gone.nxc"));
+    std::ofstream(dir_ / "kept.nxc") << "x";
+    QMenu* recent = qobject_cast<QMenu*>(frame_->action(nx::cmd::RecentCaptureFirst)->parent());
+    emit recent->aboutToShow();
+    QAction* first = nullptr;
+    for (QAction* a : recent->actions())
+        if (a->isVisible() && a->text().startsWith(QStringLiteral("&1 ")))
+            first = a;
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->text().endsWith(QStringLiteral("gone.nxc")));
+    QString message;
+    answerMessageBox(&message);
+    first->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !message.isEmpty(); }));
+    EXPECT_EQ(message, path("gone.nxc") + QStringLiteral(" no longer exists; it was removed from Recent Captures."));
+    EXPECT_EQ(recentCaptures(), QStringList{path("kept.nxc")});
+    EXPECT_EQ(doc_->runningCaptureJob(), nullptr);
+    EXPECT_NE(doc_->document().runState(), 0);
+}
+
 TEST_F(CaptureFindTest, DamagedFileIsReportedAndTheShownCaptureKept)
 {
     stopEngine();
@@ -261,17 +286,4 @@ TEST_F(CaptureFindTest, FindMovesTheViewForwardsAndBackwardsAndPlacesAMark)
     QTest::keyClicks(dlg->valueEdit(), QStringLiteral("zz"));
     QTest::mouseClick(dlg->nextButton(), Qt::LeftButton);
     EXPECT_EQ(dlg->resultLabel()->text(), QStringLiteral("The channel levels 'zz' is not a number (1010b, 1Fh or decimal)."));
-}
-
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The settings (recent files) and data folders of this run, not the user's own.
-    QTemporaryDir home;
-    qputenv("XDG_CONFIG_HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", home.path().toLocal8Bit());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

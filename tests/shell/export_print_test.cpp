@@ -33,6 +33,7 @@ using namespace nx::shell;
 
 namespace {
 
+using nx::testing::answerFileDialog;
 using nx::testing::waitUntil;
 
 std::string readFile(const std::filesystem::path& p)
@@ -41,30 +42,6 @@ std::string readFile(const std::filesystem::path& p)
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
-}
-
-// Types `path` into the next save dialog that opens and presses Enter.
-void answerSaveDialog(const QString& path, QString* title = nullptr, QStringList* filters = nullptr)
-{
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, title, filters] {
-        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (!dlg || !dlg->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        if (title)
-            *title = dlg->windowTitle();
-        if (filters)
-            *filters = dlg->nameFilters();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
-        auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        ASSERT_NE(edit, nullptr);
-        edit->clear();
-        QTest::keyClicks(edit, path);
-        QTest::keyClick(edit, Qt::Key_Return);
-    });
-    poll->start(30);
 }
 
 class ExportPrintTest : public ::testing::Test {
@@ -107,7 +84,7 @@ TEST_F(ExportPrintTest, CsvAndTxtFromTheFileMenuAreTheSameFile)
     QSignalSpy finished(doc_, &DocumentWindow::dataExportFinished);
     QString title;
     QStringList filters;
-    answerSaveDialog(path("a.csv"), &title, &filters);
+    answerFileDialog(path("a.csv"), &title, &filters);
     frame_->action(nx::cmd::ExportCsv)->trigger();
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 1; }));
     EXPECT_EQ(title, QStringLiteral("Save file"));
@@ -115,7 +92,7 @@ TEST_F(ExportPrintTest, CsvAndTxtFromTheFileMenuAreTheSameFile)
     EXPECT_TRUE(filters[0].startsWith(QStringLiteral("Data File(*.CSV")));
     EXPECT_EQ(filters[1], QStringLiteral("All Files(*.*)"));
 
-    answerSaveDialog(path("a"));
+    answerFileDialog(path("a"));
     frame_->action(nx::cmd::ExportTxt)->trigger();
     ASSERT_TRUE(waitUntil([&] { return finished.count() == 2; }));
     // The default extension is added.
@@ -127,7 +104,7 @@ TEST_F(ExportPrintTest, CsvAndTxtFromTheFileMenuAreTheSameFile)
 
 TEST_F(ExportPrintTest, BitmapOfTheMainWindowAfterOneSecond)
 {
-    answerSaveDialog(path("screen.bmp"));
+    answerFileDialog(path("screen.bmp"));
     QElapsedTimer t;
     t.start();
     frame_->action(nx::cmd::ExportBmp)->trigger();

@@ -1,5 +1,6 @@
 // The measurement pane, "New Mark", "New Measurement" and "Scroll to Mark"
 // in the main frame, on a live document over the simulated instrument.
+#include "ui_helpers.h"
 #include "command_ids.h"
 #include "document_window.h"
 #include "main_frame.h"
@@ -24,15 +25,7 @@
 
 namespace {
 
-template <typename Pred>
-bool waitFor(Pred pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return pred();
-}
+using nx::testing::waitUntil;
 
 void whenModal(std::function<void(QWidget*)> action)
 {
@@ -78,7 +71,7 @@ TEST(MeasureWiring, LiveDocumentLinesNewMarkNewMeasurementAndScrollToMark)
         ASSERT_NE(f.action(10002), nullptr);
 
         // The 500 ms timer fills the pane once a capture is shown (2 MS/s by default).
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] {
             return pane->list()->count() == 2 &&
                    pane->list()->item(0)->text() == QStringLiteral("  Interval  M1 - M2 = 120.00us");
         }));
@@ -99,26 +92,13 @@ TEST(MeasureWiring, LiveDocumentLinesNewMarkNewMeasurementAndScrollToMark)
             clickOk(w);
         });
         f.action(nx::cmd::NewMeasurement)->trigger();
-        ASSERT_TRUE(waitFor([&] { return pane->list()->count() == 3; }));
+        ASSERT_TRUE(waitUntil([&] { return pane->list()->count() == 3; }));
         EXPECT_TRUE(pane->list()->item(2)->text().startsWith(QStringLiteral("  Interval  T - M3 = -")))
             << pane->list()->item(2)->text().toStdString();
 
         // "Scroll to Mark" > M3 centres its sample 0.
         f.action(10003)->trigger();
-        ASSERT_TRUE(waitFor([&] { return doc->document().centreSample() == 0; }));
+        ASSERT_TRUE(waitUntil([&] { return doc->document().centreSample() == 0; }));
     }
     nx::driver::setBackend(nullptr);
-}
-
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Document windows keep their workspace in the data folder: a fresh one
-    // for every run, never the user's.
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

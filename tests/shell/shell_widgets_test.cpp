@@ -1,3 +1,4 @@
+#include "ui_helpers.h"
 #include "control_target.h"
 #include "control_window.h"
 #include "devlist_dialog.h"
@@ -224,15 +225,7 @@ void post1130(CMainFrame& f, int connected, int runState)
     QCoreApplication::processEvents();
 }
 
-template <typename Pred>
-bool waitFor(Pred pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return pred();
-}
+using nx::testing::waitUntil;
 } // namespace
 
 TEST(MainFrame, StatusBarFollowsTheConnectionMessage)
@@ -305,27 +298,27 @@ TEST(MainFrame, LiveDocumentOnTheSimulatedInstrument)
         ASSERT_NE(doc, nullptr);
         EXPECT_EQ(doc->windowTitle(), QStringLiteral("Logic Analyzer"));
         // The engine connects, captures and the control window shows the document's values.
-        ASSERT_TRUE(waitFor([&] { return f.connectionText() == QStringLiteral("Connected"); }));
+        ASSERT_TRUE(waitUntil([&] { return f.connectionText() == QStringLiteral("Connected"); }));
         EXPECT_EQ(f.captureStateText(), QStringLiteral("Capture..."));
-        ASSERT_TRUE(waitFor([&] { return f.controlWindow()->thresholdA()->currentText() == QStringLiteral("1.50"); }));
+        ASSERT_TRUE(waitUntil([&] { return f.controlWindow()->thresholdA()->currentText() == QStringLiteral("1.50"); }));
 
         // A rate chosen in the control window reaches the instrument.
         emit f.controlWindow()->rateList()->activated(20); // 1MS/s
-        ASSERT_TRUE(waitFor([&] { return f.controlWindow()->rateList()->currentIndex() == 20; }));
-        ASSERT_TRUE(waitFor([&] {
+        ASSERT_TRUE(waitUntil([&] { return f.controlWindow()->rateList()->currentIndex() == 20; }));
+        ASSERT_TRUE(waitUntil([&] {
             const auto img = sim->lastImage(0);
             return img && (*img)[2] == 18; // code of 1MS/s
         }));
 
         // Stop: the button and the status bar follow the engine.
         f.controlWindow()->runButton()->click();
-        ASSERT_TRUE(waitFor([&] { return f.captureStateText() == QStringLiteral("Stop"); }));
+        ASSERT_TRUE(waitUntil([&] { return f.captureStateText() == QStringLiteral("Stop"); }));
         EXPECT_EQ(f.controlWindow()->runButton()->text(), QStringLiteral("Start"));
         EXPECT_FALSE(f.progressVisible());
 
         // Unplugged: searching again.
         sim->unplug(0);
-        ASSERT_TRUE(waitFor([&] { return f.connectionText() == QStringLiteral("Searching device..."); }));
+        ASSERT_TRUE(waitUntil([&] { return f.connectionText() == QStringLiteral("Searching device..."); }));
     }
     nx::driver::setBackend(nullptr);
 }
@@ -358,18 +351,4 @@ TEST(MainFrame, TriggerSetupOpensFromTheMenuAndTheControlWindow)
     QTimer::singleShot(0, closeDialog);
     menu->trigger();
     EXPECT_EQ(opened, 2);
-}
-
-int main(int argc, char** argv)
-{
-    // Test discovery runs this program without ctest's environment.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Document windows keep their workspace in the data folder: a fresh one
-    // for every run, never the user's.
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

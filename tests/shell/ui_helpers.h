@@ -23,11 +23,12 @@ bool waitUntil(Pred pred, int ms = 8000)
     return pred();
 }
 
-// Types `path` into the next file dialog that opens and presses Enter.
-inline void answerFileDialog(const QString& path, QString* title = nullptr)
+// Types `path` into the next file dialog that opens and presses Enter;
+// keeps the dialog's title and name filters when asked.
+inline void answerFileDialog(const QString& path, QString* title = nullptr, QStringList* filters = nullptr)
 {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, title] {
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, title, filters] {
         auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
         if (!dlg || !dlg->isVisible())
             return;
@@ -35,6 +36,8 @@ inline void answerFileDialog(const QString& path, QString* title = nullptr)
         poll->deleteLater();
         if (title)
             *title = dlg->windowTitle();
+        if (filters)
+            *filters = dlg->nameFilters();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
         auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);

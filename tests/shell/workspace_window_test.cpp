@@ -1,6 +1,7 @@
 // The workspace as a user meets it: the first start, closing and starting
 // again, the File menu's Save and Load WorkSpace and the Setup menu's
 // Default Setup, on the simulated instrument.
+#include "ui_helpers.h"
 #include "command_ids.h"
 #include "control_window.h"
 #include "document_window.h"
@@ -37,22 +38,14 @@ using namespace nx::shell;
 
 namespace {
 
-template <typename Pred>
-bool eventually(Pred pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return pred();
-}
+using nx::testing::waitUntil;
 
 // Runs `step` on the next modal window once it is shown.
 void onNextModal(std::function<void(QWidget*)> step)
 {
     QTimer::singleShot(0, [step] {
         QWidget* w = nullptr;
-        eventually([&] { return (w = QApplication::activeModalWidget()) != nullptr; }, 3000);
+        waitUntil([&] { return (w = QApplication::activeModalWidget()) != nullptr; }, 3000);
         ASSERT_NE(w, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
         step(w);
@@ -135,18 +128,18 @@ TEST_F(WorkspaceWindowTest, FirstStartThenCloseAndStartAgainRestoresEverything)
         EXPECT_EQ(marks[0].position, 904);
         EXPECT_EQ(marks[1].name, u"M2");
         EXPECT_EQ(marks[1].position, 1144);
-        ASSERT_TRUE(eventually([&] { return f.captureStateText() == QStringLiteral("Capture..."); }));
+        ASSERT_TRUE(waitUntil([&] { return f.captureStateText() == QStringLiteral("Capture..."); }));
 
         // The user changes the set-up.
         emit f.controlWindow()->rateList()->activated(20); // 1MS/s
-        ASSERT_TRUE(eventually([&] { return w->document().settings().rateIndex == 20; }));
+        ASSERT_TRUE(waitUntil([&] { return w->document().settings().rateIndex == 20; }));
         QTest::keyClick(w->view(), Qt::Key_I); // zoom in
-        ASSERT_TRUE(eventually([&] { return w->document().zoom() == 2.0; }));
+        ASSERT_TRUE(waitUntil([&] { return w->document().zoom() == 2.0; }));
         CNXSignal buses = w->document().lockDisplayData().displayedBuses();
         buses.AddBus(0x0000000F, 1, 0, 0);
         buses.back().analogHeight = 64;
         w->document().queueBusList(buses);
-        ASSERT_TRUE(eventually([&] { return busCount(*w) == 2u; }));
+        ASSERT_TRUE(waitUntil([&] { return busCount(*w) == 2u; }));
         setSignalName(2, u"Data line");
         MarkRecord m3;
         m3.position = 3000;
@@ -163,7 +156,7 @@ TEST_F(WorkspaceWindowTest, FirstStartThenCloseAndStartAgainRestoresEverything)
         w->view()->measure().measurements().push_back(m);
         w->document().decoderSettings().uart.rxName = u"GPS";
         f.controlWindow()->runButton()->click(); // stopped when closed
-        ASSERT_TRUE(eventually([&] { return f.captureStateText() == QStringLiteral("Stop"); }));
+        ASSERT_TRUE(waitUntil([&] { return f.captureStateText() == QStringLiteral("Stop"); }));
     }
     // Closing the view wrote the automatic workspace.
     ASSERT_TRUE(QFile::exists(defaultFile()));
@@ -185,13 +178,13 @@ TEST_F(WorkspaceWindowTest, FirstStartThenCloseAndStartAgainRestoresEverything)
     EXPECT_EQ(w->view()->measure().measurements()[2].channel, 4);
     EXPECT_EQ(w->document().decoderSettings().uart.rxName, u"GPS");
     // Loaded stopped, starts capturing, and the instrument gets the loaded rate.
-    ASSERT_TRUE(eventually([&] { return g.captureStateText() == QStringLiteral("Capture..."); }));
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(waitUntil([&] { return g.captureStateText() == QStringLiteral("Capture..."); }));
+    ASSERT_TRUE(waitUntil([&] {
         const auto image = sim_->lastImage(0);
         return image && (*image)[2] == 18;
     }));
     // The control window follows once the engine's confirmation arrives.
-    EXPECT_TRUE(eventually([&] { return g.controlWindow()->rateList()->currentIndex() == 20; }));
+    EXPECT_TRUE(waitUntil([&] { return g.controlWindow()->rateList()->currentIndex() == 20; }));
 }
 
 TEST_F(WorkspaceWindowTest, SaveAndLoadWorkSpaceFromTheFileMenu)
@@ -218,7 +211,7 @@ TEST_F(WorkspaceWindowTest, SaveAndLoadWorkSpaceFromTheFileMenu)
     buses.AddBus(0x3, 0, 1, 2);
     buses.AddBus(0xC, 0, 1, 2);
     w->document().queueBusList(buses);
-    ASSERT_TRUE(eventually([&] { return busCount(*w) == 2u; }));
+    ASSERT_TRUE(waitUntil([&] { return busCount(*w) == 2u; }));
     onNextModal([&](QWidget* d) { typeFileName(d, QStringLiteral("Load WorkSpace File..."), path("mysetup.wnx")); });
     f.action(nx::cmd::LoadWorkspace)->trigger();
     EXPECT_EQ(getSignalName(0), u"Saved name");
@@ -249,7 +242,7 @@ TEST_F(WorkspaceWindowTest, DefaultSetupBringsBackTheFactoryWorkspace)
     buses.AddBus(0x3, 0, 1, 2);
     buses.AddBus(0xC, 0, 1, 2);
     w->document().queueBusList(buses);
-    ASSERT_TRUE(eventually([&] { return busCount(*w) == 2u; }));
+    ASSERT_TRUE(waitUntil([&] { return busCount(*w) == 2u; }));
 
     f.action(nx::cmd::DefaultSetup)->trigger();
     EXPECT_EQ(getSignalName(5), u"B2");

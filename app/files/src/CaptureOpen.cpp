@@ -63,7 +63,7 @@ OpenedCapture openCapture(const std::filesystem::path& path, const std::array<st
         break;
     }
     case CaptureFileKind::DataExport: {
-        DataImport d = readDataExport(path, channelNames);
+        DataImport d = readDataExport(path, channelNames, control);
         out.ok = d.ok;
         out.error = std::move(d.error);
         out.capture = std::move(d.capture);

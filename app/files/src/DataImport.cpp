@@ -205,7 +205,8 @@ std::optional<Failure> Parser::sample(std::string_view line, std::uint32_t s, st
 
 } // namespace
 
-DataImport readDataExport(const std::filesystem::path& path, const std::array<std::u16string, 32>& channelNames)
+DataImport readDataExport(const std::filesystem::path& path, const std::array<std::u16string, 32>& channelNames,
+                          LoadControl* control)
 {
     DataImport result;
     LineReader reader(kMaxLine);
@@ -219,6 +220,11 @@ DataImport readDataExport(const std::filesystem::path& path, const std::array<st
         return result;
     };
 
+    if (control) {
+        control->totalBytes.store(reader.size());
+        control->bytesDone.store(0);
+    }
+    std::uint64_t bytesRead = 0;
     Parser parser(channelNames);
     CaptureRecord& c = result.capture;
     auto words = std::make_shared<std::vector<std::uint32_t>>();
@@ -247,6 +253,15 @@ DataImport readDataExport(const std::filesystem::path& path, const std::array<st
                     std::min<std::uintmax_t>(reader.size() / least + 1, kMaxImportSamples)));
             }
             continue;
+        }
+        bytesRead += line.size() + 1;
+        if (control && (n & 0xFFFF) == 0) {
+            if (control->cancelled()) {
+                result.error = kLoadCancelled;
+                result.capture = CaptureRecord{};
+                return result;
+            }
+            control->bytesDone.store(bytesRead, std::memory_order_relaxed);
         }
         if (words->size() >= kMaxImportSamples)
             return fail(n, "more than " + std::to_string(kMaxImportSamples) + " samples");

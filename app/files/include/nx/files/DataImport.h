@@ -10,6 +10,8 @@
 // named by two columns must agree, at most 67108352 samples (the deepest
 // capture) and lines of at most 1 MiB. CR LF or LF line ends. Any fault is
 // an error naming the line; nothing is ever read out of bounds.
+#include "nx/files/LoadControl.h"
+
 #include <nx/acquisition/CaptureRecord.h>
 
 #include <array>
@@ -27,6 +29,9 @@ struct DataImport {
     CaptureRecord capture; // valid when the file holds at least one sample line
 };
 
-DataImport readDataExport(const std::filesystem::path& path, const std::array<std::u16string, 32>& channelNames);
+// `control` (optional) gets the bytes read as progress; a cancel stops the
+// read with the error kLoadCancelled.
+DataImport readDataExport(const std::filesystem::path& path, const std::array<std::u16string, 32>& channelNames,
+                          LoadControl* control = nullptr);
 
 } // namespace nx::files
