@@ -8,6 +8,7 @@
 #include "devlist_dialog.h"
 #include "document_window.h"
 #include "main_frame.h"
+#include "ui_helpers.h"
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/bus/CDlgBus.h>
@@ -31,14 +32,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -138,16 +137,6 @@ void whenDialog(int id, std::function<void(QWidget*)> action, int triesLeft = 30
     });
 }
 
-template <typename Pred>
-bool waitFor(Pred pred, int ms = 5000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms)
-        QTest::qWait(20);
-    return pred();
-}
-
 // The menus from the menu bar down to the one holding `target`.
 bool menuPath(QMenu* menu, const QAction* target, std::vector<QAction*>& path)
 {
@@ -173,7 +162,7 @@ void chooseCommand(CMainFrame& f, int id)
         QTest::mouseClick(f.menuBar(), Qt::LeftButton, {}, f.menuBar()->actionGeometry(top).center());
         QMenu* open = top->menu();
         for (QAction* step : path) {
-            ASSERT_TRUE(waitFor([&] { return open->isVisible(); })) << id;
+            ASSERT_TRUE(nx::testing::waitUntil([&] { return open->isVisible(); })) << id;
             QMenu* next = step->menu();
             QTest::mouseClick(open, Qt::LeftButton, {}, open->actionGeometry(step).center());
             open = next;
@@ -268,7 +257,7 @@ Captions openAndRead(CMainFrame& f, const DialogCase& c)
         });
     }
     chooseCommand(f, c.command);
-    EXPECT_TRUE(waitFor([&] { return state->seen; })) << c.name;
+    EXPECT_TRUE(nx::testing::waitUntil([&] { return state->seen; })) << c.name;
     return state->shown;
 }
 
@@ -425,16 +414,4 @@ TEST(DeviceListLanguage, KeepsItsCaptionsUnderAnyLanguage)
         EXPECT_EQ(c.controls.at(2), QString::fromUtf8("取消"));
         EXPECT_EQ(dlg.list()->headerItem()->text(1), QStringLiteral("Device Name"));
     }
-}
-
-int main(int argc, char** argv)
-{
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // lan.set and the documents' workspaces go to a data folder of this run.
-    QTemporaryDir dataHome;
-    qputenv("XDG_DATA_HOME", dataHome.path().toLocal8Bit());
-    QApplication application(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }
