@@ -41,6 +41,9 @@ inline void answerFileDialog(const QString& path, QString* title = nullptr, QStr
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
         auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         ASSERT_NE(edit, nullptr);
+        // The file name completer's popup would take the Return key when it
+        // shows late (slow runs): type without it.
+        edit->setCompleter(nullptr);
         edit->clear();
         QTest::keyClicks(edit, path);
         QTest::keyClick(edit, Qt::Key_Return);
