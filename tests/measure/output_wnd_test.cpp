@@ -6,6 +6,9 @@
 
 #include "scripted_dialogs.h"
 
+#include <nx/language/LanguageHolder.h>
+#include <nx/language/LanguageTable.h>
+
 #include <QApplication>
 #include <QMenu>
 #include <QTabBar>
@@ -144,6 +147,32 @@ TEST_F(Pane, DeleteAndPropertyNeedASelection)
     EXPECT_EQ(texts, (QStringList{"New", "Delete", "Property"}));
     EXPECT_FALSE(deleteEnabled);
     EXPECT_FALSE(propertyEnabled);
+}
+
+// Under a window that holds a language, the menu speaks it.
+TEST(PaneLanguage, MenuTextsComeFromTheLanguageInUse)
+{
+    struct Holder : QWidget, nx::language::LanguageHolder {
+        nx::language::LanguageTable table;
+        const nx::language::LanguageTable& languageTable() const override { return table; }
+    } holder;
+    for (const auto& [key, text] : {std::pair{"10031", "Neu"}, {"10032", "L\u00f6schen"}, {"10033", "Eigenschaften"}})
+        holder.table.append(QString::fromLatin1(key), QString::fromUtf8(text));
+    auto* pane = new COutputWnd(&holder);
+    holder.resize(400, 120);
+    holder.show();
+    CMeasure measure;
+    QObject owner;
+    pane->registerMeasure(&measure, &owner);
+    pane->refresh(measure);
+    QStringList texts;
+    onMenu([&](QMenu* menu) {
+        for (QAction* a : menu->actions())
+            texts << a->text();
+        menu->close();
+    });
+    rightClick(pane->list(), -1);
+    EXPECT_EQ(texts, (QStringList{"Neu", QString::fromUtf8("L\u00f6schen"), "Eigenschaften"}));
 }
 
 TEST_F(Pane, NewAndPropertyRunTheDialogAndShowTheLineAtOnce)

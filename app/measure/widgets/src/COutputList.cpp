@@ -1,5 +1,7 @@
 #include "nx/measure/COutputWnd.h"
 
+#include <nx/language/TranslateDialog.h>
+
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QMenu>
@@ -42,9 +44,10 @@ void COutputList::openMenu(const QPoint& at)
 {
     QMenu menu(this);
     menu.setObjectName(QStringLiteral("MeasPopup"));
-    QAction* add = menu.addAction(QStringLiteral("New"));
-    QAction* remove = menu.addAction(QStringLiteral("Delete"));
-    QAction* edit = menu.addAction(QStringLiteral("Property"));
+    // The texts of the language in use (strings 10031..10033).
+    QAction* add = menu.addAction(nx::language::LanguageText(this, 10031));
+    QAction* remove = menu.addAction(nx::language::LanguageText(this, 10032));
+    QAction* edit = menu.addAction(nx::language::LanguageText(this, 10033));
     add->setData(New);
     remove->setData(Delete);
     edit->setData(Property);
