@@ -16,6 +16,8 @@
 #include <nx/sim/signals.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QDockWidget>
 #include <QPushButton>
@@ -211,6 +213,27 @@ TEST_F(PacketPaneTest, SearchNarrowsTheRowsAndTheExportWritesThem)
     pane_->searchBox()->selectAll();
     QTest::keyClick(pane_->searchBox(), Qt::Key_Backspace);
     EXPECT_TRUE(waitUntil([&] { return m->rowCount() == all; }));
+}
+
+// A click and a shift-click select rows; Ctrl+C puts them on the clipboard
+// as the table shows them, a tab between cells.
+TEST_F(PacketPaneTest, CopyPutsTheSelectedRowsOnTheClipboard)
+{
+    QTableView* table = pane_->table();
+    PacketModel* m = pane_->model();
+    auto centreOf = [&](int row) { return table->visualRect(m->index(row, nx::decoders::kKindColumn)).center(); };
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centreOf(2));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ShiftModifier, centreOf(4));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(table, Qt::Key_C, Qt::ControlModifier);
+    QString expected;
+    for (int r = 2; r <= 4; ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << QString::fromStdString(cell(r, c));
+        expected += cells.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    }
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), expected);
 }
 
 TEST_F(PacketPaneTest, SwitchingDecodersOffEmptiesTheTable)

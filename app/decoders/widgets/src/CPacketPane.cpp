@@ -2,11 +2,14 @@
 
 #include "nx/decoders/PacketModel.h"
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -16,6 +19,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +58,7 @@ CPacketPane::CPacketPane(QWidget* parent)
     view_->setObjectName(QStringLiteral("packetTable"));
     view_->setModel(model_);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setWordWrap(false);
     view_->setAlternatingRowColors(true);
@@ -97,6 +101,9 @@ CPacketPane::CPacketPane(QWidget* parent)
         updateStatus();
     });
     connect(export_, &QPushButton::clicked, this, &CPacketPane::exportCsv);
+    // Ctrl+C copies the selected rows as tab-separated lines, ready to paste
+    // into a spreadsheet (the table itself would copy one cell).
+    view_->installEventFilter(this);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!resetting_ && current.isValid())
@@ -138,6 +145,33 @@ void CPacketPane::applySearch()
     model_->setSearch(search_->text());
     resetting_ = false;
     updateStatus();
+}
+
+bool CPacketPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+        copySelection();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CPacketPane::copySelection()
+{
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    QString text;
+    for (const QModelIndex& index : rows) {
+        for (int c = 0; c < kPacketColumns; ++c) {
+            if (c != 0)
+                text += QLatin1Char('\t');
+            text += model_->index(index.row(), c).data().toString();
+        }
+        text += QLatin1Char('\n');
+    }
+    if (!text.isEmpty())
+        QGuiApplication::clipboard()->setText(text);
 }
 
 void CPacketPane::showDecoding()

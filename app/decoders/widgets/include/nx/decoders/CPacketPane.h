@@ -2,7 +2,7 @@
 // The decoded-packet pane: a search box, the value format, "Export CSV..."
 // and the table of every decoded frame of the active document's switched-on
 // decoders. Clicking a row (or moving to it with the keys) asks for the
-// view to be centred on the frame.
+// view to be centred on the frame; Ctrl+C copies the selected rows.
 #include <nx/decoders/PacketDecoder.h>
 
 #include <QWidget>
@@ -45,8 +45,12 @@ public:
 signals:
     void frameChosen(quint32 sample);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void applySearch();
+    void copySelection();
     void updateStatus();
     void exportCsv();
 
