@@ -241,7 +241,7 @@ TEST_F(PacketPaneTest, SwitchingDecodersOffEmptiesTheTable)
     for (auto kind : {nx::decoders::DecoderKind::I2c, nx::decoders::DecoderKind::Uart, nx::decoders::DecoderKind::Spi})
         nx::decoders::SwitchDecoder(doc_->document(), kind, false, doc_->switchHooks());
     EXPECT_TRUE(waitUntil([&] { return pane_->model()->frameCount() == 0; }));
-    EXPECT_EQ(pane_->statusText(), QStringLiteral("No decoder is switched on"));
+    EXPECT_EQ(pane_->statusText(), QStringLiteral("No decoder is switched on (Analyzer > Plug-in Manager...)"));
     EXPECT_FALSE(pane_->exportButton()->isEnabled());
 }
 

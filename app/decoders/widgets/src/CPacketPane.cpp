@@ -199,7 +199,7 @@ void CPacketPane::updateStatus()
     } else if (!hasCapture_) {
         text = QStringLiteral("No capture");
     } else if (table->lines().empty() && problems_.empty()) {
-        text = QStringLiteral("No decoder is switched on");
+        text = QStringLiteral("No decoder is switched on (Analyzer > Plug-in Manager...)");
     } else if (model_->search().isEmpty()) {
         text = QStringLiteral("%1 frames").arg(model_->frameCount());
     } else {
