@@ -260,6 +260,10 @@ TEST(PacketTable, SearchMatchesALookAtEveryCell)
         }
         ASSERT_EQ(table->find(needle, format), expected) << "'" << needle << "' format " << format;
     }
+    // A search asked to stop ends at once with nothing found.
+    const std::atomic<bool> stop{true};
+    EXPECT_TRUE(table->find("data", kLineFormat, &stop).empty());
+    EXPECT_FALSE(table->find("data").empty());
 }
 
 TEST(PacketDecoder, FollowsTheShownCaptureOnce)

@@ -178,7 +178,7 @@ std::string PacketTable::text(std::size_t row, int column, int format) const
     }
 }
 
-std::vector<std::uint32_t> PacketTable::find(std::string_view needle, int format) const
+std::vector<std::uint32_t> PacketTable::find(std::string_view needle, int format, const std::atomic<bool>* stop) const
 {
     std::string low(needle);
     std::transform(low.begin(), low.end(), low.begin(), lower);
@@ -211,6 +211,8 @@ std::vector<std::uint32_t> PacketTable::find(std::string_view needle, int format
     const bool timeMayMatch = low.find_first_not_of("0123456789.+-nums") == std::string::npos;
     char digits[16];
     for (std::size_t r = 0; r < size(); ++r) {
+        if ((r & 0xFFFF) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
+            break;
         const LineFrame& at = order_[r];
         const Frame& f = frames_[at.line][at.frame];
         bool hit = lineHit[at.line] || kindHit[static_cast<std::size_t>(f.kind) % kindHit.size()] ||

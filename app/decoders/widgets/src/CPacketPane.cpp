@@ -89,17 +89,12 @@ CPacketPane::CPacketPane(QWidget* parent)
     searchTimer_->setSingleShot(true);
     searchTimer_->setInterval(200);
     connect(search_, &QLineEdit::textChanged, searchTimer_, qOverload<>(&QTimer::start));
-    connect(searchTimer_, &QTimer::timeout, this, &CPacketPane::applySearch);
+    connect(searchTimer_, &QTimer::timeout, this, &CPacketPane::refresh);
     connect(search_, &QLineEdit::returnPressed, this, [this] {
         searchTimer_->stop();
-        applySearch();
+        refresh();
     });
-    connect(format_, &QComboBox::currentIndexChanged, this, [this](int i) {
-        resetting_ = true;
-        model_->setFormat(kFormats[i < 0 ? 0 : i]);
-        resetting_ = false;
-        updateStatus();
-    });
+    connect(format_, &QComboBox::currentIndexChanged, this, &CPacketPane::refresh);
     connect(export_, &QPushButton::clicked, this, &CPacketPane::exportCsv);
     // Ctrl+C copies the selected rows as tab-separated lines, ready to paste
     // into a spreadsheet (the table itself would copy one cell).
@@ -116,7 +111,64 @@ CPacketPane::CPacketPane(QWidget* parent)
     updateStatus();
 }
 
+CPacketPane::~CPacketPane()
+{
+    stopSearching();
+}
+
 void CPacketPane::showResult(const PacketResult& result)
+{
+    table_ = result.table;
+    problems_ = result.problems;
+    decoding_ = false;
+    hasCapture_ = result.table != nullptr;
+    refresh();
+}
+
+int CPacketPane::chosenFormat() const
+{
+    const int i = format_->currentIndex();
+    return kFormats[i < 0 ? 0 : i];
+}
+
+void CPacketPane::stopSearching()
+{
+    stopSearch_ = true;
+    if (searcher_.joinable())
+        searcher_.join();
+    searching_ = false;
+}
+
+void CPacketPane::refresh()
+{
+    stopSearching();
+    const QString text = search_->text();
+    const int format = chosenFormat();
+    if (!table_ || text.isEmpty()) {
+        present(table_, text, format, {});
+        return;
+    }
+    const unsigned generation = ++searchGeneration_;
+    searching_ = true;
+    stopSearch_ = false;
+    updateStatus();
+    searcher_ = std::thread([this, table = table_, text, format, generation] {
+        std::vector<std::uint32_t> rows = table->find(text.toStdString(), format, &stopSearch_);
+        if (stopSearch_)
+            return;
+        // Back on the pane's thread; a newer search or table drops this one.
+        QMetaObject::invokeMethod(
+            this,
+            [this, table, text, format, generation, rows = std::move(rows)]() mutable {
+                if (generation == searchGeneration_)
+                    present(table, text, format, std::move(rows));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void CPacketPane::present(std::shared_ptr<const PacketTable> table, const QString& search, int format,
+                          std::vector<std::uint32_t> rows)
 {
     // Keep the place in the list: the same top row number, and the row of
     // the selected frame's sample when it is still there.
@@ -125,7 +177,7 @@ void CPacketPane::showResult(const PacketResult& result)
     const bool hadCurrent = current.isValid();
     const std::uint32_t currentSample = hadCurrent ? model_->sampleAt(current.row()) : 0;
     resetting_ = true;
-    model_->setTable(result.table);
+    model_->show(std::move(table), search, format, std::move(rows));
     if (hadCurrent) {
         const int row = model_->rowAtOrAfter(currentSample);
         if (row >= 0)
@@ -133,17 +185,7 @@ void CPacketPane::showResult(const PacketResult& result)
     }
     view_->verticalScrollBar()->setValue(top);
     resetting_ = false;
-    problems_ = result.problems;
-    decoding_ = false;
-    hasCapture_ = result.table != nullptr;
-    updateStatus();
-}
-
-void CPacketPane::applySearch()
-{
-    resetting_ = true;
-    model_->setSearch(search_->text());
-    resetting_ = false;
+    searching_ = false;
     updateStatus();
 }
 
@@ -196,7 +238,9 @@ void CPacketPane::updateStatus()
     const auto& table = model_->table();
     if (decoding_) {
         text = QStringLiteral("Decoding...");
-    } else if (!hasCapture_) {
+    } else if (searching_) {
+        text = QStringLiteral("Searching...");
+    } else if (!hasCapture_ || !table) {
         text = QStringLiteral("No capture");
     } else if (table->lines().empty() && problems_.empty()) {
         text = QStringLiteral("No decoder is switched on (Analyzer > Plug-in Manager...)");

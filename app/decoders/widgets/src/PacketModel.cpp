@@ -15,40 +15,16 @@ constexpr std::uint16_t kTroubleFlags =
 
 PacketModel::PacketModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void PacketModel::setTable(std::shared_ptr<const PacketTable> table)
+void PacketModel::show(std::shared_ptr<const PacketTable> table, const QString& search, int format,
+                       std::vector<std::uint32_t> rows)
 {
     beginResetModel();
     table_ = std::move(table);
-    refilter();
-    endResetModel();
-}
-
-void PacketModel::setSearch(const QString& text)
-{
-    if (text == search_)
-        return;
-    beginResetModel();
-    search_ = text;
-    refilter();
-    endResetModel();
-}
-
-void PacketModel::setFormat(int format)
-{
-    if (format == format_)
-        return;
-    beginResetModel();
+    search_ = search;
     format_ = format;
-    refilter(); // the values the search looks at changed
-    endResetModel();
-}
-
-void PacketModel::refilter()
-{
     filtered_ = table_ && !search_.isEmpty();
-    rows_.clear();
-    if (filtered_)
-        rows_ = table_->find(search_.toStdString(), format_);
+    rows_ = filtered_ ? std::move(rows) : std::vector<std::uint32_t>{};
+    endResetModel();
 }
 
 std::size_t PacketModel::frameCount() const

@@ -9,6 +9,7 @@
 #include <nx/decode/decoders.h>
 #include <nx/decode/merge.h>
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
@@ -71,8 +72,10 @@ public:
     std::string text(std::size_t row, int column, int format = kLineFormat) const;
 
     // The rows any of whose texts contains `needle` (ASCII letters in any
-    // case), in table order; every row for an empty needle.
-    std::vector<std::uint32_t> find(std::string_view needle, int format = kLineFormat) const;
+    // case), in table order; every row for an empty needle. A set `stop`
+    // ends the search early with the rows found so far.
+    std::vector<std::uint32_t> find(std::string_view needle, int format = kLineFormat,
+                                    const std::atomic<bool>* stop = nullptr) const;
 
 private:
     std::vector<PacketLine> lines_;

@@ -7,6 +7,10 @@
 
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +26,7 @@ class CPacketPane : public QWidget {
     Q_OBJECT
 public:
     explicit CPacketPane(QWidget* parent = nullptr);
+    ~CPacketPane() override;
 
     // The result to show: a table, or none (no capture), with the lines
     // that could not be decoded.
@@ -49,7 +54,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void applySearch();
+    // Shows the table with the search and format chosen; a search runs on
+    // a worker (a table may hold millions of frames) and its rows are shown
+    // when it is done, unless a newer one has started.
+    void refresh();
+    void present(std::shared_ptr<const PacketTable> table, const QString& search, int format,
+                 std::vector<std::uint32_t> rows);
+    void stopSearching();
+    int chosenFormat() const;
     void copySelection();
     void updateStatus();
     void exportCsv();
@@ -62,6 +74,11 @@ private:
     QTableView* view_;
     QTimer* searchTimer_;
     std::vector<std::string> problems_;
+    std::shared_ptr<const PacketTable> table_; // the latest table received
+    std::atomic<bool> stopSearch_{false};
+    unsigned searchGeneration_ = 0;
+    bool searching_ = false;
+    std::thread searcher_;
     bool decoding_ = false;
     bool hasCapture_ = false;
     bool resetting_ = false;

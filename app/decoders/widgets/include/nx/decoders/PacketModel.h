@@ -1,6 +1,7 @@
 #pragma once
 // The decoded-packet table as a Qt table model: the rows of one PacketTable
-// that match the search text, each cell the table's own text. Rows are
+// that match the search text (found by the pane), each cell the table's own
+// text. Rows are
 // looked up, never stored as items, so a table of millions of frames costs
 // one index a shown row.
 #include <nx/decoders/PacketTable.h>
@@ -18,14 +19,13 @@ class PacketModel : public QAbstractTableModel {
 public:
     explicit PacketModel(QObject* parent = nullptr);
 
-    // A new table; the search text and the format stay.
-    void setTable(std::shared_ptr<const PacketTable> table);
+    // Shows `table` with values in `format` (kLineFormat or one
+    // nx::decode::ValueFormat): every row for an empty `search`, else
+    // `rows`, the rows PacketTable::find gave for it.
+    void show(std::shared_ptr<const PacketTable> table, const QString& search, int format,
+              std::vector<std::uint32_t> rows = {});
     const std::shared_ptr<const PacketTable>& table() const { return table_; }
-    // Only rows with a text containing `text` (any case); empty: every row.
-    void setSearch(const QString& text);
     QString search() const { return search_; }
-    // kLineFormat or one nx::decode::ValueFormat for every value.
-    void setFormat(int format);
     int format() const { return format_; }
 
     // Frames in the whole table, and shown.
@@ -45,7 +45,6 @@ public:
 
 private:
     std::size_t tableRow(int row) const;
-    void refilter();
 
     std::shared_ptr<const PacketTable> table_;
     QString search_;
