@@ -7,10 +7,12 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <string_view>
 
 using namespace trigtest;
 using namespace nx::trigger;
@@ -72,8 +74,9 @@ TEST_F(DialogTest, ValueFieldsReadTheValueFormat)
     struct {
         const char* text;
         std::uint32_t value;
-    } cases[] = {{"1010b", 10}, {"1Fh", 31}, {"ffh", 255},          {"1G", 0},   {"123456789012", twelveDigits},
-                 {"", 0},       {"102b", 0}, {"12345678", 12345678}, {"-5", 0}};
+    } cases[] = {{"1010b", 10}, {"1Fh", 31},         {"ffh", 255},          {"123456789012", twelveDigits},
+                 {"", 0},       {"102b", 0},         {"12345678", 12345678}, {"h", 0},
+                 {"12e", 0}};
     for (const auto& c : cases) {
         type(control<QLineEdit>(*dlg, 1026), c.text);
         EXPECT_EQ(dlg->pageInputs().value, c.value) << c.text;
@@ -83,6 +86,58 @@ TEST_F(DialogTest, ValueFieldsReadTheValueFormat)
     EXPECT_EQ(dlg->pageInputs().samples, 100u);
     type(control<QLineEdit>(*dlg, 1028), "100");
     EXPECT_EQ(dlg->pageInputs().samples, 100u);
+}
+
+// Every number field of the pages refuses, key by key, what cannot form a
+// value; what gets through is read as the value it spells.
+TEST_F(DialogTest, ValueFieldsRefuseLettersThatCannotFormAValue)
+{
+    addBus(0xFF);
+    auto dlg = open();
+    using nx::trigger::TriggerInputs;
+    struct Field {
+        const char* item;
+        int id;
+        std::uint32_t (*read)(const TriggerInputs&);
+    };
+    const Field fields[] = {
+        {"Data", 1026, [](const TriggerInputs& in) { return in.value; }},
+        {"Data value delay", 1026, [](const TriggerInputs& in) { return in.value; }},
+        {"Data value delay", 1028, [](const TriggerInputs& in) { return in.samples; }},
+        {"Data and edge", 1026, [](const TriggerInputs& in) { return in.value; }},
+        {"Advance", 1215, [](const TriggerInputs& in) { return in.a.rangeMax; }},
+        {"Advance", 1035, [](const TriggerInputs& in) { return in.a.rangeMin; }},
+        {"Advance", 1040, [](const TriggerInputs& in) { return in.a.durationMax; }},
+        {"Advance", 1042, [](const TriggerInputs& in) { return in.a.durationMin; }},
+        {"Advance", 1058, [](const TriggerInputs& in) { return in.a.equalValue; }},
+        {"Advance", 1065, [](const TriggerInputs& in) { return in.b.rangeMax; }},
+        {"Advance", 1067, [](const TriggerInputs& in) { return in.b.rangeMin; }},
+        {"Advance", 1072, [](const TriggerInputs& in) { return in.b.durationMax; }},
+        {"Advance", 1074, [](const TriggerInputs& in) { return in.b.durationMin; }},
+        {"Advance", 1091, [](const TriggerInputs& in) { return in.b.equalValue; }},
+    };
+    struct Typed {
+        const char* keys;
+        const char* shown;
+        std::uint32_t value;
+    };
+    const Typed typed[] = {{"hello", "h", 0}, {"-1G2", "12", 12}, {"7 x 1Fh", "71Fh", 0x71F}, {"11b!", "11b", 3}};
+    for (const Field& f : fields) {
+        clickItem(*dlg, f.item);
+        if (std::string_view(f.item) == "Advance") {
+            for (int box : {1037, 1045, 1052, 1069, 1078, 1085}) // every field of both halves shown
+                setBox(control<QCheckBox>(*dlg, box), true);
+        }
+        QLineEdit* field = control<QLineEdit>(*dlg, f.id);
+        ASSERT_NE(field, nullptr) << f.id;
+        ASSERT_TRUE(field->isVisible()) << f.id;
+        for (const Typed& t : typed) {
+            type(field, "");
+            QTest::keyClicks(field, QString::fromLatin1(t.keys));
+            EXPECT_EQ(field->text(), QString::fromLatin1(t.shown)) << f.item << " " << f.id << ": " << t.keys;
+            EXPECT_EQ(f.read(dlg->pageInputs()), t.value) << f.item << " " << f.id << ": " << t.keys;
+        }
+    }
 }
 
 TEST_F(DialogTest, FieldsShowTheStoredValues)

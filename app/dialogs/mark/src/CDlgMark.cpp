@@ -1,6 +1,7 @@
 #include "nx/dialogs/CDlgMark.h"
 
 #include "nx/dialogs/ColorButton.h"
+#include "nx/dialogs/NumberValidator.h"
 
 #include <nx/language/TranslateDialog.h>
 
@@ -12,7 +13,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
 using namespace nx::measure;
@@ -33,7 +33,7 @@ CDlgMark::CDlgMark(const MarkDialogValues& values, MarkDialogContext context, QW
 
     name_->setText(QString::fromStdU16String(values.name));
     color_->setColor(values.color);
-    number_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), number_));
+    nx::dialogs::acceptOnlyNumbers(number_, nx::dialogs::NumberNotation::Digits);
     number_->setText(QString::number(values.position < 0 ? 0 : values.position));
     samples_->setChecked(true);
 

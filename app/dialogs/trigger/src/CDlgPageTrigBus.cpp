@@ -2,6 +2,7 @@
 
 #include "ControlId.h"
 
+#include <nx/dialogs/NumberValidator.h>
 #include <nx/model/Channels.h>
 #include <nx/trigger/TriggerBlock.h>
 
@@ -31,7 +32,9 @@ CDlgPageTrigBus::CDlgPageTrigBus(int type, const TriggerPageContext& ctx, QWidge
     fillBusList(busList_, buses_, storedBus_);
 
     if (type == kTypeDataDelay) {
+        // Shown in decimal, read in the value format like the value field.
         samples_ = withId(new QLineEdit(QString::number(ctx.stored.blockA.w[kDurationMax]), this), 1028);
+        acceptOnlyNumbers(samples_, NumberNotation::TriggerValue);
         auto* unit = withId(new QComboBox(this), 1219);
         unit->addItem(triggerText(this, sid::Samples));
         grid->addWidget(captioned<QLabel>(1221, this), 1, 0);

@@ -5,6 +5,7 @@
 
 #include <nx/model/Channels.h>
 #include <nx/trigger/TriggerBlock.h>
+#include <nx/dialogs/NumberValidator.h>
 #include <nx/trigger/ValueFormat.h>
 
 #include <QComboBox>
@@ -79,6 +80,7 @@ QLineEdit* valueField(int id, std::uint32_t value, QWidget* parent)
 {
     auto* field = withId(new QLineEdit(QString::fromStdString(nx::trigger::formatTriggerValue(value)), parent),
                          id);
+    acceptOnlyNumbers(field, NumberNotation::TriggerValue);
     return field;
 }
 

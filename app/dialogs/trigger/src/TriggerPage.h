@@ -70,7 +70,8 @@ void fillChannelList(QComboBox* list);
 // The names of the records of `buses`, in list order; selects `index` when it
 // is a record, else the first entry.
 void fillBusList(QComboBox* list, const CNXSignal& buses, int index);
-// A value field holding `value` in the value format ("FFh").
+// A value field holding `value` in the value format ("FFh"); it refuses
+// characters that cannot form a value in that format.
 QLineEdit* valueField(int id, std::uint32_t value, QWidget* parent);
 // The field's text read with the value format.
 std::uint32_t fieldValue(const QLineEdit* field);
