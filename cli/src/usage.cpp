@@ -28,7 +28,9 @@ Commands:
   workspace show FILE
              Print every field of the workspace file FILE (.wnx) as JSON.
   workspace resave IN OUT
-             Load the workspace file IN and save it as OUT.
+             Load the workspace file IN as Load WorkSpace does (thresholds
+             limited to -6..6 V, a negative bus id replaced, capturing on)
+             and save the result as OUT as Save WorkSpace does.
   decode     Take one capture and print every frame of the decoders below as
              CSV (Start,End,Decoder,Kind,Value,Flags; Start and End are sample
              numbers), in time order, on standard output or into --out FILE.

@@ -5,41 +5,85 @@
 #include <nx/files/DataExport.h>
 #include <nx/files/WorkspaceIO.h>
 #include <nx/files/WorkspaceJson.h>
+#include <nx/workspace/NewViewSetUp.h>
 
 #include <cstdio>
 
 namespace nx::cli {
 namespace {
 
-// Reads a workspace file as the application's loader would accept it.
-bool readWorkspace(const std::string& path, nx::files::WorkspaceFile& file, bool& complete, int& code,
-                   std::string& message)
+std::string notWorkspaceName(const std::string& path)
+{
+    return path + ": This is not a workspace file ! (the name must end in .wnx)";
+}
+
+// Why the reader refused `path`, with the exit status that goes with it.
+int refusal(const std::string& path, nx::files::WorkspaceRead status, std::string& message)
 {
     using nx::files::WorkspaceRead;
-    if (!nx::files::hasWorkspaceExtension(path)) {
-        code = kBadInput;
-        message = path + ": This is not a workspace file ! (the name must end in .wnx)";
-        return false;
-    }
-    const auto result = nx::files::readWorkspaceFile(path, file);
-    complete = result.complete;
-    switch (result.status) {
+    switch (status) {
     case WorkspaceRead::Read:
-        return true;
+        break;
     case WorkspaceRead::CannotOpen:
-        code = kFileError;
         message = path + ": cannot open the file";
-        return false;
+        return kFileError;
     case WorkspaceRead::WrongHeader:
-        code = kBadInput;
         message = path + ": not a workspace file of this version (the header is not \"NX7316L Ver 1.0.3\")";
-        return false;
+        return kBadInput;
     case WorkspaceRead::CountTooLarge:
-        code = kBadInput;
         message = path + ": damaged workspace file (a count is larger than the file can hold)";
-        return false;
+        return kBadInput;
     }
-    return false;
+    message = path + ": cannot load the workspace";
+    return kBadInput;
+}
+
+// show: the file's own fields, as stored.
+int showWorkspace(const std::string& path)
+{
+    if (!nx::files::hasWorkspaceExtension(path))
+        return report(kBadInput, notWorkspaceName(path));
+    nx::files::WorkspaceFile file;
+    const auto result = nx::files::readWorkspaceFile(path, file);
+    if (result.status != nx::files::WorkspaceRead::Read) {
+        std::string message;
+        const int code = refusal(path, result.status, message);
+        return report(code, message);
+    }
+    if (!result.complete)
+        std::fprintf(stderr, "nxcli: %s: the file ends early; fields past its end show their defaults\n",
+                     path.c_str());
+    std::fputs(nx::files::workspaceJson(file).c_str(), stdout);
+    return kOk;
+}
+
+// resave: IN goes through Load WorkSpace into a set-up as a new view starts
+// with it, and that set-up through Save WorkSpace into OUT; OUT is what the
+// program makes of IN.
+int resaveWorkspace(const std::string& in, const std::string& out)
+{
+    nx::workspace::NewViewSetUp setUp;
+    const nx::workspace::WorkspaceOwners owners = setUp.owners();
+
+    nx::files::WorkspaceReadResult read;
+    switch (nx::workspace::LoadWorkspace(owners, in, &read)) {
+    case nx::workspace::LoadResult::Loaded:
+        break;
+    case nx::workspace::LoadResult::NotWorkspaceName:
+        return report(kBadInput, notWorkspaceName(in));
+    case nx::workspace::LoadResult::Refused: {
+        std::string message;
+        const int code = refusal(in, read.status, message);
+        return report(code, message);
+    }
+    }
+    if (!read.complete)
+        std::fprintf(stderr, "nxcli: %s: the file ends early; fields past its end are written with their defaults\n",
+                     in.c_str());
+    std::string error;
+    if (!nx::workspace::SaveWorkspace(owners, out, &error))
+        return report(kFileError, nx::files::saveErrorMessage(error));
+    return kOk;
 }
 
 } // namespace
@@ -47,31 +91,9 @@ bool readWorkspace(const std::string& path, nx::files::WorkspaceFile& file, bool
 int runWorkspace(const Options& options)
 {
     const auto& a = options.arguments;
-    nx::files::WorkspaceFile file;
-    bool complete = false;
-    int code = kOk;
-    std::string message;
-    if (!readWorkspace(a[1], file, complete, code, message))
-        return report(code, message);
-
-    if (a[0] == "show") {
-        std::string json = nx::files::workspaceJson(file);
-        if (!complete) {
-            // The file ends early: say so, and show what it held.
-            std::fprintf(stderr, "nxcli: %s: the file ends early; fields past its end show their defaults\n",
-                         a[1].c_str());
-        }
-        std::fputs(json.c_str(), stdout);
-        return kOk;
-    }
-
-    if (!complete)
-        std::fprintf(stderr, "nxcli: %s: the file ends early; fields past its end are written with their defaults\n",
-                     a[1].c_str());
-    std::string error;
-    if (!nx::files::writeWorkspaceFile(a[2], file, &error))
-        return report(kFileError, nx::files::saveErrorMessage(error));
-    return kOk;
+    if (a[0] == "show")
+        return showWorkspace(a[1]);
+    return resaveWorkspace(a[1], a[2]);
 }
 
 } // namespace nx::cli

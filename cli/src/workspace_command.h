@@ -12,7 +12,8 @@ class Session;
 ParseResult checkWorkspaceCommand(ParseResult parsed);
 
 // show: every field of the file as JSON on standard output.
-// resave: loads IN and writes it to OUT.
+// resave: loads IN as Load WorkSpace does (with its limits and fallbacks)
+// and writes the result to OUT as Save WorkSpace does.
 int runWorkspace(const Options& options);
 
 } // namespace nx::cli

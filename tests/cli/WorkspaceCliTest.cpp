@@ -3,6 +3,7 @@
 #include "options.h"
 
 #include <nx/files/WorkspaceIO.h>
+#include <nx/workspace/NewViewSetUp.h>
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,60 @@ TEST_F(WorkspaceCli, ResaveWritesTheSameBytes)
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(readAll(path("again.wnx")), readAll(factory()));
     EXPECT_EQ(readAll(path("again.wnx")).size(), 6127u);
+}
+
+TEST_F(WorkspaceCli, ResaveWritesWhatLoadWorkspaceMakesOfTheFile)
+{
+    WorkspaceFile f = factoryRecords();
+    f.thresholdA = 9.5;
+    f.thresholdB = -7.25;
+    f.runState = 0;
+    f.buses[0].id = -3;
+    f.buses[0].displayStyle = 2;     // not Analog: 20 high whatever is stored
+    f.buses[0].analogHeight = 90;
+    f.names[5] = u"SDA";
+    const std::string in = workspace("odd.wnx", f);
+
+    const CliResult r = run({"workspace", "resave", in, path("made.wnx")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    WorkspaceFile made;
+    ASSERT_EQ(nx::files::readWorkspaceFile(path("made.wnx"), made).status, nx::files::WorkspaceRead::Read);
+    EXPECT_EQ(made.thresholdA, 6.0);
+    EXPECT_EQ(made.thresholdB, -6.0);
+    EXPECT_EQ(made.runState, 1);
+    ASSERT_EQ(made.buses.size(), 1u);
+    EXPECT_EQ(made.buses[0].id, 12345);
+    EXPECT_EQ(made.buses[0].analogHeight, 20);
+    EXPECT_EQ(made.names[5], u"SDA");
+
+    // The same bytes as the window's Load WorkSpace then Save WorkSpace
+    // over a new view's set-up.
+    nx::workspace::NewViewSetUp setUp;
+    const nx::workspace::WorkspaceOwners owners = setUp.owners();
+    ASSERT_EQ(nx::workspace::LoadWorkspace(owners, in), nx::workspace::LoadResult::Loaded);
+    ASSERT_TRUE(nx::workspace::SaveWorkspace(owners, path("window.wnx")));
+    EXPECT_EQ(readAll(path("made.wnx")), readAll(path("window.wnx")));
+}
+
+TEST_F(WorkspaceCli, ResaveOfAShortFileSaysSoAndFillsInTheNewViewsValues)
+{
+    WorkspaceFile f = factoryRecords();
+    f.rateIndex = 20;
+    std::string bytes = nx::files::encodeWorkspace(f);
+    bytes.resize(250); // past the rate, before the bus count
+    std::ofstream(path("short.wnx"), std::ios::binary) << bytes;
+
+    const CliResult r = run({"workspace", "resave", path("short.wnx"), path("made.wnx")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("the file ends early"), std::string::npos) << r.err;
+    WorkspaceFile made;
+    const auto read = nx::files::readWorkspaceFile(path("made.wnx"), made);
+    ASSERT_EQ(read.status, nx::files::WorkspaceRead::Read);
+    EXPECT_TRUE(read.complete);
+    EXPECT_EQ(made.rateIndex, 20);
+    EXPECT_EQ(made.runState, 1);
+    EXPECT_EQ(made.names, factoryRecords().names);
 }
 
 TEST_F(WorkspaceCli, FrameStartsFromTheWorkspaceAndTheCommandLineStillWins)

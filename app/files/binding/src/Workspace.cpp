@@ -10,14 +10,18 @@ bool SaveWorkspace(const WorkspaceOwners& owners, const std::filesystem::path& p
     return nx::files::writeWorkspaceFile(path, collectWorkspace(owners), systemError);
 }
 
-LoadResult LoadWorkspace(const WorkspaceOwners& owners, const std::filesystem::path& path)
+LoadResult LoadWorkspace(const WorkspaceOwners& owners, const std::filesystem::path& path,
+                         nx::files::WorkspaceReadResult* read)
 {
     if (!nx::files::hasWorkspaceExtension(path))
         return LoadResult::NotWorkspaceName;
     // Read over the current set-up, so that a file ending early keeps the
     // current value of every field it no longer holds.
     nx::files::WorkspaceFile file = collectWorkspace(owners);
-    if (nx::files::readWorkspaceFile(path, file).status != nx::files::WorkspaceRead::Read)
+    const nx::files::WorkspaceReadResult result = nx::files::readWorkspaceFile(path, file);
+    if (read != nullptr)
+        *read = result;
+    if (result.status != nx::files::WorkspaceRead::Read)
         return LoadResult::Refused;
     applyWorkspace(owners, file);
     return LoadResult::Loaded;

@@ -9,6 +9,7 @@
 #include "nx/workspace/WorkspaceSide.h"
 
 #include <nx/files/WorkspaceFile.h>
+#include <nx/files/WorkspaceIO.h>
 
 #include <filesystem>
 #include <string>
@@ -53,8 +54,11 @@ enum class LoadResult {
 };
 // Reads `path` into the owners. Anything but Loaded changes nothing. A file
 // that ends early loads as far as it goes; what it no longer holds keeps its
-// current value, and a list it no longer holds becomes empty.
-LoadResult LoadWorkspace(const WorkspaceOwners& owners, const std::filesystem::path& path);
+// current value, and a list it no longer holds becomes empty. When `read` is
+// given it receives the reader's answer: why a file was refused, and whether
+// it held every field.
+LoadResult LoadWorkspace(const WorkspaceOwners& owners, const std::filesystem::path& path,
+                         nx::files::WorkspaceReadResult* read = nullptr);
 
 // The file name of the automatic and of the factory workspace.
 inline constexpr char kDefaultWorkspaceName[] = "Default.wnx";
