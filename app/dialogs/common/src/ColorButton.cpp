@@ -43,7 +43,7 @@ ColorButton::ColorButton(std::uint32_t color, std::uint32_t automatic, QWidget* 
     setIconSize(QSize(40, 14));
     auto* menu = new QMenu(this);
     default_ = menu->addAction(swatch(automatic), QStringLiteral("Default"));
-    other_ = menu->addAction(QStringLiteral("Other..."));
+    other_ = menu->addAction(QStringLiteral("Other"));
     setMenu(menu);
     connect(default_, &QAction::triggered, this, [this] { setColor(automatic_); });
     connect(other_, &QAction::triggered, this, &ColorButton::chooseOther);

@@ -1,6 +1,6 @@
 #pragma once
 // A colour button: shows its colour and, when clicked, offers "Default"
-// (the automatic colour it was given) and "Other..." (the colour chooser).
+// (the automatic colour it was given) and "Other" (the colour chooser).
 // Disabled, it shows the button-face colour.
 #include <QToolButton>
 
