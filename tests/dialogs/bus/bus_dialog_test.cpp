@@ -306,6 +306,61 @@ TEST_F(BusDialog, OkChecksNamesAndWritesAPendingRenameFirst)
     EXPECT_EQ(bus(0).name, u" Data");
 }
 
+TEST_F(BusDialog, EnterPressesTheFocusedButtonAndOkOtherwise)
+{
+    enum class Outcome { Accepted, Rejected, Open };
+    struct Case {
+        const char* what;
+        std::function<void(BusDialog&)> before; // real clicks and focus moves
+        Qt::Key key;
+        Outcome outcome;
+        std::size_t buses; // in the dialog's list afterwards
+    };
+    auto focus = [](QPushButton* (CDlgBus::*which)() const) {
+        return [which](BusDialog& t) { ((*t.dlg).*which)()->setFocus(Qt::TabFocusReason); };
+    };
+    const Case cases[] = {
+        {"as opened", [](BusDialog&) {}, Qt::Key_Return, Outcome::Accepted, 1},
+        {"Cancle focused", focus(&CDlgBus::cancelButton), Qt::Key_Return, Outcome::Rejected, 1},
+        {"Cancle focused, keypad Enter", focus(&CDlgBus::cancelButton), Qt::Key_Enter, Outcome::Rejected, 1},
+        {"Delete focused", focus(&CDlgBus::deleteButton), Qt::Key_Return, Outcome::Open, 0},
+        {"OK focused", focus(&CDlgBus::okButton), Qt::Key_Return, Outcome::Accepted, 1},
+        {"after a click on Add", [](BusDialog& t) { QTest::mouseClick(t.dlg->addButton(), Qt::LeftButton); },
+         Qt::Key_Return, Outcome::Open, 3},
+        {"after Add, then a cell of the new bus",
+         [](BusDialog& t) {
+             QTest::mouseClick(t.dlg->addButton(), Qt::LeftButton);
+             t.click(t.cellPoint(1, 9));
+         },
+         Qt::Key_Return, Outcome::Accepted, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CNXSignal list;
+        nx::setup::appendUserBus(list, u"Bus1", bit(0));
+        open(list);
+        dlg->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+        c.before(*this);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, c.key, c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        switch (c.outcome) {
+        case Outcome::Accepted:
+            EXPECT_FALSE(dlg->isVisible());
+            EXPECT_EQ(dlg->result(), QDialog::Accepted);
+            break;
+        case Outcome::Rejected:
+            EXPECT_FALSE(dlg->isVisible());
+            EXPECT_EQ(dlg->result(), QDialog::Rejected);
+            break;
+        case Outcome::Open: EXPECT_TRUE(dlg->isVisible()); break;
+        }
+        EXPECT_EQ(dlg->buses().size(), c.buses);
+        dlg.reset();
+    }
+}
+
 TEST_F(BusDialog, OkHandsTheCopyOverAndTheDisplayPassShowsIt)
 {
     CNXDoc doc; // no threads: the test runs the display pass

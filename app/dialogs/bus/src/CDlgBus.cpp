@@ -21,11 +21,13 @@ using nx::setup::userRows;
 
 namespace {
 
+// A focused button takes Enter; with the focus anywhere else Enter goes to
+// the default button, OK.
 QPushButton* button(const QString& text, int id, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
     b->setObjectName(QString::number(id));
-    b->setAutoDefault(false);
+    b->setAutoDefault(true);
     return b;
 }
 
@@ -50,6 +52,11 @@ CDlgBus::CDlgBus(const CNXSignal& buses, QWidget* parent)
     scroll_->setObjectName(QStringLiteral("1107"));
     grid_->setMinimumSize(nx::bus::kNameColumnWidth + 32 * 20, nx::bus::kHeaderHeight + 8 * nx::bus::kGridRowHeight);
     ok_->setDefault(true);
+    // A click in the grid takes the focus off a button clicked before, and
+    // the dialog opens with the focus there, so Enter means OK until a
+    // button is focused.
+    grid_->setFocusPolicy(Qt::ClickFocus);
+    grid_->setFocus();
 
     auto* gridRow = new QHBoxLayout;
     gridRow->setSpacing(0);

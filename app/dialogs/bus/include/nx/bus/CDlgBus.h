@@ -6,6 +6,9 @@
 // Renaming: a double-click in the name column opens the popup on the
 // selected bus. Enter, or any click in the dialog (grid or button) while the
 // popup shows, writes its text into that bus; Escape drops it.
+//
+// Enter presses the focused button; with the focus in the grid (where it
+// is when the dialog opens) it presses OK.
 #include <nx/model/CNXSignal.h>
 
 #include <QtWidgets/QDialog>
