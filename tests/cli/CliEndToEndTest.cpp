@@ -342,6 +342,35 @@ TEST_F(CliTest, MeasureInReadsBackACapturedFile)
     EXPECT_EQ(lines[4], "  Interval  a - far = 4.90ms");
 }
 
+// An export written under renamed channels reads back as the same capture
+// (Open Capture and nxcli share the reader): a column whose name is unknown
+// here takes its channel from its place in the default bus.
+TEST_F(CliTest, MeasureInReadsAnExportWithRenamedChannels)
+{
+    const std::string plain = file("plain.csv");
+    const std::string renamed = file("renamed.csv");
+    ASSERT_EQ(run({"--demo", "capture", "--rate", "1MS/s", "--out", plain}).status, 0);
+    ASSERT_EQ(run({"--demo", "capture", "--rate", "1MS/s", "--name", "A0=SCL", "--name", "A3=SPI CLK",
+                   "--out", renamed})
+                  .status,
+              0);
+    ASSERT_NE(readFile(renamed).find("Sample Number,Bus1,SCL,A1,A2,SPI CLK,"), std::string::npos);
+
+    const std::vector<std::string> measurements = {"--measurement", "transitions:M1:M2:A0", "--measurement",
+                                                   "transitions:M1:M2:A3", "--measurement", "cycles:M1:M2:A3"};
+    std::vector<std::string> args = {"measure", "--in", plain};
+    args.insert(args.end(), measurements.begin(), measurements.end());
+    const CliRun expected = run(args);
+    ASSERT_EQ(expected.status, 0) << expected.err;
+    args[2] = renamed;
+    const CliRun got = run(args);
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(got.out, expected.out);
+    EXPECT_NE(expected.out.find("Transitions  A3  M1 - M2 = "), std::string::npos) << expected.out;
+    EXPECT_NE(got.err.find("column 3 'SCL' names no channel; read as A0"), std::string::npos) << got.err;
+    EXPECT_NE(got.err.find("column 6 'SPI CLK' names no channel; read as A3"), std::string::npos) << got.err;
+}
+
 TEST_F(CliTest, MeasureInRefusesDamagedFiles)
 {
     const std::string path = file("bad.csv");

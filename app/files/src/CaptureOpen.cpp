@@ -67,6 +67,7 @@ OpenedCapture openCapture(const std::filesystem::path& path, const std::array<st
         out.ok = d.ok;
         out.error = std::move(d.error);
         out.capture = std::move(d.capture);
+        out.warnings = std::move(d.warnings);
         break;
     }
     case CaptureFileKind::Unknown: {

@@ -3,6 +3,7 @@
 #include "LineReader.h"
 
 #include <nx/acquisition/SettingsTables.h>
+#include <nx/model/Channels.h>
 
 #include <charconv>
 #include <memory>
@@ -107,13 +108,16 @@ public:
     // Column kinds come from the first sample line; later lines must match.
     std::optional<Failure> sample(std::string_view line, std::uint32_t s, std::uint32_t& word);
     std::size_t columns() const { return columns_.size(); }
+    std::vector<std::string>& warnings() { return warnings_; }
 
 private:
     std::optional<Failure> learnKinds();
+    int namedChannel(const std::string& title) const;
 
     const std::array<std::u16string, 32>& names_;
     std::vector<Column> columns_;
     std::vector<std::string_view> fields_;
+    std::vector<std::string> warnings_;
     bool kindsKnown_ = false;
 };
 
@@ -146,8 +150,27 @@ std::optional<Failure> Parser::header(std::size_t n, std::string_view line, Capt
     return std::nullopt;
 }
 
+int Parser::namedChannel(const std::string& title) const
+{
+    const std::u16string name = fromBytes(title);
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        if (names_[static_cast<std::size_t>(ch)] == name)
+            return ch;
+    for (int ch = 0; ch < kChannelCount; ++ch)
+        if (channelLabel(ch) == name)
+            return ch;
+    return -1;
+}
+
+// A member column belongs to the channel the name table gives its title, or
+// else to the channel whose fixed label ("A"k, "B"k) it is. A title neither
+// knows (the file was written under other names) takes the first channel, in
+// list order, that no column of the file names: the member order of the
+// default bus, so its export reads back whatever its names were. Columns of
+// one title share their channel.
 std::optional<Failure> Parser::learnKinds()
 {
+    std::uint32_t named = 0;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         Column& col = columns_[i];
         col.value = isHexValue(fields_[i + 1]);
@@ -156,12 +179,31 @@ std::optional<Failure> Parser::learnKinds()
         if (i == 0)
             return Failure{"the first column after 'Sample Number' must be a record's value (0x...), found " +
                            inQuotes(fields_[1])};
-        const std::u16string name = fromBytes(col.title);
-        for (int ch = 0; ch < 32 && col.channel < 0; ++ch)
-            if (names_[static_cast<std::size_t>(ch)] == name)
-                col.channel = ch;
-        if (col.channel < 0)
-            return Failure{"column " + std::to_string(i + 2) + " " + inQuotes(col.title) + " names no channel"};
+        col.channel = namedChannel(col.title);
+        if (col.channel >= 0)
+            named |= 1u << col.channel;
+    }
+    std::size_t nextRow = 0;
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        Column& col = columns_[i];
+        if (col.value || col.channel >= 0)
+            continue;
+        for (std::size_t j = 0; j < i && col.channel < 0; ++j)
+            if (!columns_[j].value && columns_[j].title == col.title)
+                col.channel = columns_[j].channel;
+        if (col.channel >= 0)
+            continue;
+        while (nextRow < channelOfRow.size() && (named & (1u << channelOfRow[nextRow])) != 0)
+            ++nextRow;
+        if (nextRow == channelOfRow.size())
+            return Failure{"column " + std::to_string(i + 2) + " " + inQuotes(col.title) +
+                           " names no channel, and every channel has a column already"};
+        col.channel = channelOfRow[nextRow];
+        named |= 1u << col.channel;
+        const std::u16string label = channelLabel(col.channel);
+        warnings_.push_back("column " + std::to_string(i + 2) + " " + inQuotes(col.title) +
+                            " names no channel; read as " + std::string(label.begin(), label.end()) +
+                            ", the first channel no other column names");
     }
     kindsKnown_ = true;
     return std::nullopt;
@@ -280,6 +322,7 @@ DataImport readDataExport(const std::filesystem::path& path, const std::array<st
         c.valid = 0;
         c.samples = nullptr;
     }
+    result.warnings = std::move(parser.warnings());
     result.ok = true;
     return result;
 }

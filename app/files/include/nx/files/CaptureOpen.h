@@ -26,7 +26,7 @@ struct OpenedCapture {
     CaptureRecord capture;
     std::vector<std::uint8_t> workspace; // from a capture file only
     bool hasWorkspace = false;
-    std::vector<std::string> warnings;   // from a value change dump only
+    std::vector<std::string> warnings;   // from a value change dump or a data export
 };
 
 OpenedCapture openCapture(const std::filesystem::path& path, const std::array<std::u16string, 32>& channelNames,

@@ -2,8 +2,10 @@
 // Reads a data export file (CSV or TXT, as ExportData writes it) back into a
 // capture: the rate label and trigger sample of line 2, then each sample
 // word rebuilt from the member columns, matched to channels by their names
-// in the channel name table. Value columns are checked for form and
-// otherwise skipped; channels without a column read 0.
+// in the channel name table, else by their fixed labels ("A0", "B0", ...);
+// a title that is neither takes the first channel, in list order, that no
+// column names (with a warning saying which). Value columns are checked for
+// form and otherwise skipped; channels without a column read 0.
 //
 // Strict and bounded: the three header lines must be there as written, every
 // sample line has every column, sample numbers count up from 0, a channel
@@ -18,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace nx::files {
 
@@ -27,6 +30,7 @@ struct DataImport {
     bool ok = false;
     std::string error;     // "line 7: ..." (or what kept the file from opening) when !ok
     CaptureRecord capture; // valid when the file holds at least one sample line
+    std::vector<std::string> warnings; // columns read by their place rather than their name
 };
 
 // `control` (optional) gets the bytes read as progress; a cancel stops the
