@@ -16,60 +16,76 @@ struct GridLook {
     ColorRef dotColour;
 };
 
-// Centre cross, edge and centre-line ticks, and the dotted division lines,
-// all inside the box. nx and ny are the numbers of minor steps.
-void divisionGrid(Surface& s, const Box& b, int nx, int ny, const GridLook& look)
+// Where a grid's lines go: `steps` raster steps and `divisions` major
+// divisions along each axis, counted across the box.
+struct Raster {
+    int hSteps, vSteps;
+    int hDivisions, vDivisions;
+};
+
+// Centre cross, ticks along the edges and the centre lines (short at every
+// raster step, long at every division), and the inner division lines
+// dotted at every raster step, all inside the box.
+void divisionGrid(Surface& s, const Box& b, const Raster& r, const GridLook& look)
 {
-    auto xAt = [&](int i) { return saturate(b.left + b.width() * i / nx); };
-    auto yAt = [&](int j) { return saturate(b.top + b.height() * j / ny); };
+    auto at = [](std::int32_t from, std::int64_t length, int i, int n) { return saturate(from + length * i / n); };
+    auto xStep = [&](int i) { return at(b.left, b.width(), i, r.hSteps); };
+    auto yStep = [&](int j) { return at(b.top, b.height(), j, r.vSteps); };
+    auto xDivision = [&](int k) { return at(b.left, b.width(), k, r.hDivisions); };
+    auto yDivision = [&](int k) { return at(b.top, b.height(), k, r.vDivisions); };
     const int cx = saturate(b.left + b.width() / 2), cy = saturate(b.top + b.height() / 2);
     s.selectPen({PenStyle::Solid, 1, look.lines});
     hline(s, b.left, b.right, cy);
     vline(s, cx, b.top, b.bottom);
-    for (int i = 1; i < nx; ++i) {
-        const int x = xAt(i), len = i % 5 == 0 ? kLongTick : kMinorTick;
+    auto xTick = [&](int x, int len) {
         vline(s, x, b.top, b.top + len - 1);
         vline(s, x, b.bottom - len + 1, b.bottom);
         vline(s, x, cy - len, cy + len);
-    }
-    for (int j = 1; j < ny; ++j) {
-        const int y = yAt(j), len = j % 5 == 0 ? kLongTick : kMinorTick;
+    };
+    auto yTick = [&](int y, int len) {
         hline(s, b.left, b.left + len - 1, y);
         hline(s, b.right - len + 1, b.right, y);
         hline(s, cx - len, cx + len, y);
-    }
+    };
+    for (int i = 1; i < r.hSteps; ++i) xTick(xStep(i), kMinorTick);
+    for (int j = 1; j < r.vSteps; ++j) yTick(yStep(j), kMinorTick);
+    for (int k = 1; k < r.hDivisions; ++k) xTick(xDivision(k), kLongTick);
+    for (int k = 1; k < r.vDivisions; ++k) yTick(yDivision(k), kLongTick);
     if (!look.dots) return;
-    // A dot at every minor step along the inner division lines.
-    for (int i = 5; i < nx; i += 5) {
-        const int x = xAt(i);
+    // A dot at every raster step along the inner division lines.
+    for (int k = 1; k < r.hDivisions; ++k) {
+        const int x = xDivision(k);
         if (x == cx) continue;
-        for (int j = 1; j < ny; ++j) s.setPixel(x, yAt(j), look.dotColour);
+        for (int j = 1; j < r.vSteps; ++j) s.setPixel(x, yStep(j), look.dotColour);
     }
-    for (int j = 5; j < ny; j += 5) {
-        const int y = yAt(j);
+    for (int k = 1; k < r.vDivisions; ++k) {
+        const int y = yDivision(k);
         if (y == cy) continue;
-        for (int i = 1; i < nx; ++i) s.setPixel(xAt(i), y, look.dotColour);
+        for (int i = 1; i < r.hSteps; ++i) s.setPixel(xStep(i), y, look.dotColour);
     }
 }
 
+// h × v divisions of 5 steps each.
+Raster divisions(int32_t h, int32_t v) { return {h * 5, v * 5, h, v}; }
+
 enum class Fill { None, Black, White };
 
-int32_t grid(HDC_NX dc, const Box& b, int32_t hDiv, int32_t vDiv, Fill fill, const GridLook& look,
-             bool frame)
+int32_t grid(HDC_NX dc, const Box& b, const Raster& raster, Fill fill, const GridLook& look, bool frame)
 {
-    if (!dc || !b.valid() || hDiv < 1 || vDiv < 1 || hDiv > kMaxDivisions || vDiv > kMaxDivisions)
-        return 0;
+    if (!dc || !b.valid()) return 0;
     Surface& s = *surfaceOf(dc);
     StateScope keep(s);
     if (fill != Fill::None) s.fillRect(b.halfOpen(), fill == Fill::Black ? rgb(0, 0, 0) : rgb(255, 255, 255));
     {
         StateScope clip(s);
         clipTo(s, b);
-        divisionGrid(s, b, hDiv * 5, vDiv * 5, look);
+        divisionGrid(s, b, raster, look);
     }
     if (frame) edgeFrame(s, b);
     return 1;
 }
+
+bool divisionsValid(int32_t h, int32_t v) { return h >= 1 && v >= 1 && h <= kMaxDivisions && v <= kMaxDivisions; }
 
 // A 1-pixel rectangle in the grey around the box.
 void printFrame(Surface& s, const Box& b, ColorRef grey)
@@ -84,24 +100,31 @@ void printFrame(Surface& s, const Box& b, ColorRef grey)
 extern "C" QZDISPLAY_API int32_t QZDrawGrid(HDC_NX dc, int32_t left, int32_t top, int32_t right, int32_t bottom,
                                             int32_t hDivisions, int32_t vDivisions, uint16_t grey, int32_t dots)
 {
+    if (!divisionsValid(hDivisions, vDivisions)) return 0;
     const ColorRef g = greyLevel(grey);
-    return grid(dc, {left, top, right, bottom}, hDivisions, vDivisions, Fill::Black, {g, dots == 1, g}, true);
+    return grid(dc, {left, top, right, bottom}, divisions(hDivisions, vDivisions), Fill::Black, {g, dots == 1, g},
+                true);
 }
 
 extern "C" QZDISPLAY_API int32_t QZDrawGridNew(HDC_NX dc, int32_t left, int32_t top, int32_t right,
                                                int32_t bottom, int32_t, int32_t, uint16_t percent, int32_t dots)
 {
+    // The oscilloscope raster: 100 steps across, the 256 levels of the
+    // vertical scale down, 10 divisions each way.
+    constexpr Raster kScopeRaster{100, 256, 10, 10};
     const unsigned g = std::min<unsigned>(percent, 100) * 255u / 100u;
-    return grid(dc, {left, top, right, bottom}, 10, 10, Fill::Black, {rgb(200, 200, 200), dots == 1, greyLevel(g)},
-                true);
+    return grid(dc, {left, top, right, bottom}, kScopeRaster, Fill::Black,
+                {rgb(200, 200, 200), dots == 1, greyLevel(g)}, true);
 }
 
 extern "C" QZDISPLAY_API int32_t QZDrawGridARB(HDC_NX dc, int32_t left, int32_t top, int32_t right,
                                                int32_t bottom, int32_t hDivisions, int32_t vDivisions,
                                                uint16_t grey, int32_t dots)
 {
+    if (!divisionsValid(hDivisions, vDivisions)) return 0;
     const ColorRef g = greyLevel(grey);
-    return grid(dc, {left, top, right, bottom}, hDivisions, vDivisions, Fill::None, {g, dots == 1, g}, true);
+    return grid(dc, {left, top, right, bottom}, divisions(hDivisions, vDivisions), Fill::None, {g, dots == 1, g},
+                true);
 }
 
 extern "C" QZDISPLAY_API int32_t QZDrawGridBorder(HDC_NX dc, int32_t left, int32_t top, int32_t right,
@@ -119,7 +142,9 @@ extern "C" QZDISPLAY_API int32_t QZDrawPrintGrid(HDC_NX dc, int32_t left, int32_
 {
     const Box b{left, top, right, bottom};
     const ColorRef g = greyLevel(grey);
-    if (!grid(dc, b, hDivisions, vDivisions, Fill::White, {g, false, g}, false)) return 0;
+    if (!divisionsValid(hDivisions, vDivisions) ||
+        !grid(dc, b, divisions(hDivisions, vDivisions), Fill::White, {g, false, g}, false))
+        return 0;
     Surface& s = *surfaceOf(dc);
     StateScope keep(s);
     printFrame(s, b, g);

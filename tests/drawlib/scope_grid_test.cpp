@@ -84,22 +84,45 @@ TEST(ScopeGrid, DotsOnlyWithFlagOne)
     }
 }
 
-TEST(ScopeGrid, NewGridUsesLightGreyLinesAndPercentageDots)
+TEST(ScopeGrid, NewGridHasTheScopeRasterOf100By256Steps)
 {
+    // A box 200 x 512 pixels wide and high: the 100 steps across fall every
+    // 2 pixels, the 256 steps down every 2 pixels, the 10 divisions at
+    // x = 10 + 20 k and y = 10 + 512 k / 10. The division arguments are ignored.
+    constexpr int l = 10, t = 10, r = 210, b = 522;
+    const nx::ColorRef line = nx::rgb(200, 200, 200);
     struct Case {
         std::uint16_t percent;
         unsigned dotGrey;
     } cases[] = {{0, 0}, {50, 127}, {100, 255}, {150, 255}, {65535, 255}};
-    for (const Case& t : cases) {
-        Canvas c(140, 120);
-        // The division arguments are ignored: 10 x 10 divisions, 50 x 50 steps.
-        EXPECT_EQ(QZDrawGridNew(c.dc(), L, T, R, B, 0, -7, t.percent, 1), 1);
-        EXPECT_EQ(c.s.pixel(69, 59), nx::rgb(200, 200, 200)); // centre cross
-        EXPECT_EQ(c.s.pixel(L + 99 * 5 / 50, T), nx::rgb(200, 200, 200)); // long tick of division 1
-        // A dot on the first division line, three minor steps down.
-        EXPECT_EQ(c.s.pixel(L + 99 * 5 / 50, T + 79 * 3 / 50), nx::rgb(t.dotGrey, t.dotGrey, t.dotGrey))
-            << t.percent;
-        expectEdgeFrame(c);
+    for (const Case& c : cases) {
+        Canvas g(230, 540);
+        EXPECT_EQ(QZDrawGridNew(g.dc(), l, t, r, b, 0, -7, c.percent, 1), 1);
+        const nx::ColorRef dot = nx::rgb(c.dotGrey, c.dotGrey, c.dotGrey);
+        // A tick at every step along the top and the left edge, and at
+        // every division (between two steps down the left edge).
+        std::string across(201, '.'), down(513, '.');
+        for (int i = 1; i < 100; ++i) across[2 * i] = '#';
+        for (int j = 1; j < 256; ++j) down[2 * j] = '#';
+        for (int k = 1; k < 10; ++k) down[512 * k / 10] = '#';
+        EXPECT_EQ(g.row(t, line, l, r + 1), across) << c.percent;
+        EXPECT_EQ(g.column(l, line, t, b + 1), down) << c.percent;
+        // Long ticks (4 pixels) at the divisions, short ones (2) at the
+        // steps between; dots fall on the division ticks.
+        EXPECT_EQ(g.s.pixel(l + 3, 61), line) << c.percent;
+        EXPECT_EQ(g.row(62, line, l, l + 4), "##..") << c.percent;
+        EXPECT_EQ(g.s.pixel(30, t + 3), line) << c.percent;
+        EXPECT_EQ(g.column(32, line, t, t + 4), "##..") << c.percent;
+        // The centre cross.
+        EXPECT_EQ(g.s.pixel(110, 400), line);
+        EXPECT_EQ(g.s.pixel(180, 266), line);
+        // The division lines dotted at every step in the percentage grey.
+        EXPECT_EQ(g.s.pixel(30, 50), dot) << c.percent;
+        EXPECT_EQ(g.s.pixel(52, 61), dot) << c.percent;
+        if (c.dotGrey != 0) {
+            EXPECT_EQ(g.s.pixel(30, 51), kBlack) << c.percent;
+            EXPECT_EQ(g.s.pixel(53, 61), kBlack) << c.percent;
+        }
     }
 }
 
