@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 using namespace nx::files;
 
@@ -32,7 +33,9 @@ QImage pattern(int w, int h)
 TEST(BitmapExport, BitCountFollowsTheDisplayDepth)
 {
     const std::pair<int, int> cases[] = {{0, 1}, {1, 1}, {2, 4}, {4, 4}, {5, 8}, {8, 8},
-                                         {15, 24}, {16, 24}, {24, 24}, {32, 32}};
+                                         {15, 24}, {16, 24}, {24, 24}, {32, 32},
+                                         // deeper than 24 but not 32: the deepest layout the file has
+                                         {25, 32}, {30, 32}, {48, 32}, {64, 32}};
     for (auto [depth, bits] : cases)
         EXPECT_EQ(bitmapBitCount(depth), bits) << depth;
 }
@@ -110,4 +113,18 @@ TEST(BitmapExport, NothingToSaveOrNowhereToSaveIsAnError)
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_FALSE(ExportBitmap(pattern(4, 4), 32, "/nonexistent-dir/x.bmp", &error));
     EXPECT_EQ(error, "No such file or directory");
+}
+
+TEST(BitmapExport, ADisplayOf30BitsWritesA32BitFile)
+{
+    const QImage source = pattern(9, 5);
+    const auto path = std::filesystem::temp_directory_path() / "nx_bitmap_30.bmp";
+    std::string error;
+    ASSERT_TRUE(ExportBitmap(source, 30, path, &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> f{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_EQ(f.size(), 54u + 9 * 4 * 5);
+    EXPECT_EQ(u16(f, 28), 32u);
+    EXPECT_EQ(QImage(QString::fromStdString(path.string())).convertToFormat(QImage::Format_RGB32), source);
+    std::filesystem::remove(path);
 }

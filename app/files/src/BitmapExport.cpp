@@ -58,7 +58,9 @@ int bitmapBitCount(int displayDepth)
         return 8;
     if (displayDepth <= 24)
         return 24;
-    return displayDepth;
+    // Deeper displays are normally 32 bits; one with another depth (30 bits
+    // of colour, 48, 64) is written at 32, the deepest layout the file has.
+    return 32;
 }
 
 std::vector<std::uint8_t> encodeBitmap(const QImage& image, int bitCount)

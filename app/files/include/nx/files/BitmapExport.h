@@ -12,7 +12,7 @@ class QImage;
 namespace nx::files {
 
 // Bits per pixel of the file for a display of `displayDepth` bits (colour
-// planes × bits per pixel): 1, 4, 8, 24, or the depth itself above 24.
+// planes × bits per pixel): 1, 4, 8, 24, or 32 for every depth above 24.
 int bitmapBitCount(int displayDepth);
 
 // The whole file for `image` at `bitCount` bits per pixel. Empty for an
