@@ -8,9 +8,11 @@
 #include <nx/view/CNXView.h>
 
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -269,4 +271,57 @@ TEST_F(NamePaneWidget, RepaintMessageFollowsScrollAndLevels)
     EXPECT_TRUE(records()[1].selected);
     img = paint();
     EXPECT_EQ(px(img, kLevelX + 3, m + 3), 0x808080u); // S1 is low
+}
+
+// The wheel over the pane scrolls the rows of the pane and the view
+// together, as the view's vertical scroll bar does.
+TEST_F(NamePaneWidget, WheelScrollsThePaneAndTheViewTogether)
+{
+    std::vector<BusRecord> list;
+    for (int i = 0; i < 40; ++i) list.push_back(makeRecord(1u << (i % 32), u"S"));
+    setRecords(std::move(list));
+    // A capture, so that the view's paint gives its scroll bar the range.
+    CaptureRecord capture;
+    capture.valid = 1;
+    capture.samples = std::shared_ptr<std::uint32_t[]>(new std::uint32_t[2048]());
+    capture.sampleCount = 2048;
+    doc.offerCapture(std::move(capture));
+    doc.runDisplayPass();
+    view->resize(300, 300);
+    view->show();
+    QTest::qWait(50);
+    ASSERT_EQ(view->verticalScrollBar()->maximum(), 39);
+    PaintCounter viewPaints;
+    view->viewport()->installEventFilter(&viewPaints);
+    auto wheel = [this](int angle) {
+        const QPoint at(60, kTop + 30);
+        QWheelEvent e(at, pane->mapToGlobal(at), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(pane.get(), &e);
+        QTest::qWait(20);
+    };
+    const int notch = std::max(QApplication::wheelScrollLines(), 1);
+
+    wheel(-120); // towards the user: the rows below come up
+    EXPECT_EQ(doc.firstVisibleRow, notch);
+    EXPECT_EQ(view->verticalScrollBar()->sliderPosition(), notch);
+    EXPECT_GE(viewPaints.paints, 1);
+    paint();
+    EXPECT_FALSE(records()[0].onScreen);
+    EXPECT_EQ(records()[notch].rowRect.top, kTop);
+
+    // A fine-grained wheel moves once a whole notch is turned.
+    wheel(-60);
+    EXPECT_EQ(doc.firstVisibleRow, notch);
+    wheel(-60);
+    EXPECT_EQ(doc.firstVisibleRow, 2 * notch);
+
+    // Away from the user: back up, and not past the first row.
+    for (int i = 0; i < 30; ++i) wheel(120);
+    EXPECT_EQ(doc.firstVisibleRow, 0);
+    // Not past the last row either: the range of the scroll bar.
+    for (int i = 0; i < 30; ++i) wheel(-120);
+    EXPECT_EQ(doc.firstVisibleRow, 39);
+    paint();
+    EXPECT_EQ(records()[39].rowRect.top, kTop);
 }

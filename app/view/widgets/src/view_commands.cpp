@@ -11,6 +11,9 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QScrollBar>
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace nx::view;
 
 void CNXView::queueSetCentre(std::uint32_t position)
@@ -200,9 +203,32 @@ void CNXView::onVerticalAction(int action)
         DisplayDataAccess access = document_->lockDisplayData();
         rows = scrollRowCount(access.displayedBuses().records());
     }
-    const int next = verticalScrollTarget(requestOf(action), bar->value(), rows, bar->sliderPosition());
-    bar->setSliderPosition(next);
-    document_->firstVisibleRow = next;
+    showFirstRow(verticalScrollTarget(requestOf(action), bar->value(), rows, bar->sliderPosition()));
+}
+
+void CNXView::scrollRows(int delta)
+{
+    if (document_ == nullptr || delta == 0) {
+        return;
+    }
+    int rows = 0;
+    {
+        DisplayDataAccess access = document_->lockDisplayData();
+        rows = scrollRowCount(access.displayedBuses().records());
+    }
+    const std::int64_t wanted = static_cast<std::int64_t>(document_->firstVisibleRow) + delta;
+    const int next = verticalScrollTarget(ScrollRequest::ThumbPosition, document_->firstVisibleRow, rows,
+                                          static_cast<std::int32_t>(std::clamp<std::int64_t>(
+                                              wanted, INT32_MIN, INT32_MAX)));
+    if (next != document_->firstVisibleRow) {
+        showFirstRow(next);
+    }
+}
+
+void CNXView::showFirstRow(int row)
+{
+    verticalScrollBar()->setSliderPosition(row);
+    document_->firstVisibleRow = row;
     viewport()->update();
     postToShell(nx::kMsgRepaintNames, 0, 0);
 }

@@ -10,6 +10,8 @@
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
 using namespace nx::namepane;
@@ -208,4 +210,24 @@ void CFileView::contextMenuEvent(QContextMenuEvent* e)
     if (e->reason() == QContextMenuEvent::Keyboard && document() != nullptr) {
         showRowMenu(e->globalPos());
     }
+}
+
+// The wheel scrolls the rows, the view's with them (the view's own wheel
+// zooms): one notch moves the desktop's number of wheel lines, in rows.
+void CFileView::wheelEvent(QWheelEvent* e)
+{
+    e->accept();
+    if (paneView_ == nullptr || document() == nullptr) {
+        return;
+    }
+    constexpr int kNotch = 120; // angle delta of one notch
+    wheelRest_ += e->angleDelta().y();
+    const int notches = wheelRest_ / kNotch;
+    wheelRest_ -= notches * kNotch;
+    if (notches == 0) {
+        return;
+    }
+    // Turning away from the user (positive) shows the rows above.
+    paneView_->scrollRows(-notches * std::max(QApplication::wheelScrollLines(), 1));
+    invalidateBoth();
 }

@@ -92,6 +92,9 @@ public:
         router_ = std::move(router);
         available_ = std::move(available);
     }
+    // Moves the first visible row by `delta` rows (negative: up) within the
+    // vertical range, as the vertical scroll bar does; the name pane follows.
+    void scrollRows(int delta);
     // The commands OnCommand carries out.
     static bool handlesCommand(int id);
     // Menu state of a command the view carries out (row display options):
@@ -145,6 +148,7 @@ private:
     int markUnder(int x);
     void onHorizontalAction(int action);
     void onVerticalAction(int action);
+    void showFirstRow(int row);
     void updateScrollBars(const nx::view::FrameResult& frame);
     std::uint32_t sampleCount() const;
     void postToShell(int message, std::intptr_t wParam, std::intptr_t lParam);

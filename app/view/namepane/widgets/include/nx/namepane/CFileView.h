@@ -93,6 +93,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
 
 private:
     CNXDoc* document() const;
@@ -111,4 +112,5 @@ private:
     QRect paneRows_;
     bool resizing_ = false;
     int resizeRecord_ = -1;
+    int wheelRest_ = 0; // wheel turn not yet worth a row (fine-grained wheels)
 };
