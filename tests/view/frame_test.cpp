@@ -38,6 +38,20 @@ BusRecord signalOn(int channel, nx::ColorRef color = kGreen)
     return r;
 }
 
+// The reduction of a 2048-sample capture at zoom 1/16 (16 samples per
+// column, 384 words), every reduced word `word`, centred on sample 1024.
+ReducedDisplay reducedAt16(std::uint32_t word)
+{
+    ReducedDisplay reduced;
+    reduced.samplesPerPixel = 16;
+    reduced.reducedCount = 384;
+    reduced.reducedCentre = 192;
+    reduced.reducedStep = 1.0 / 3;
+    reduced.reducedWords = allocateWords(384);
+    for (int i = 0; i < 384; ++i) reduced.reducedWords[i] = word;
+    return reduced;
+}
+
 // A 400 x 137 view: the waveform area is y 37..137, centre x 200.
 struct FrameFixture : ::testing::Test {
     FrameFixture() { ensureGuiApp(); }
@@ -118,6 +132,52 @@ TEST_F(FrameFixture, MarksBeyondTheCaptureMoveToTheLastSample)
     EXPECT_EQ(at(210, 120), 0x0000FFFFu);
 }
 
+namespace {
+
+// Records the bands it is asked to draw and fills them.
+struct BandRecorder : DecodedRowPainter {
+    struct Call {
+        nx::Rect row;
+        RowData data;
+    };
+    std::vector<Call> calls;
+    bool hasDecodedRow(const BusRecord& r) const override { return r.isIicData != 0; }
+    void draw(nx::Surface& s, const nx::Rect& row, const BusRecord&, const RowData& data) override
+    {
+        calls.push_back({row, data});
+        s.fillRect(row, nx::rgb(1, 2, 3));
+    }
+};
+
+} // namespace
+
+TEST_F(FrameFixture, DecodedBandIsDrawnFromTheSamplesEvenBeforeItsRecordIsReduced)
+{
+    // Zoomed out and reduced for one record; a decoder line switched on
+    // since has no reduced entry yet.
+    capture = captureOf(2048, 0, 0);
+    records.push_back(signalOn(0));
+    records.push_back(signalOn(1));
+    records.back().isIicData = 1;
+    ReducedDisplay reduced = reducedAt16(0);
+    reduced.reducedBusWords.push_back(allocateWords(384));
+    source.data.reduced = &reduced;
+    source.data.centreSample = 1024;
+    source.data.zoom = 0.0625;
+    BandRecorder bands;
+    input.decoded = &bands;
+    input.options.showTrigger = false;
+    const FrameResult r = paint();
+    ASSERT_EQ(r.rows.size(), 3u);
+    ASSERT_EQ(bands.calls.size(), 1u);
+    EXPECT_EQ(bands.calls[0].row, (nx::Rect{0, 77, 400, 97}));
+    EXPECT_EQ(bands.calls[0].data.words, capture.samples.get());
+    EXPECT_EQ(bands.calls[0].data.count, 2048u);
+    EXPECT_EQ(bands.calls[0].data.centre, 1024u);
+    EXPECT_EQ(bands.calls[0].data.step, 0.0625);
+    EXPECT_EQ(at(220, 90), nx::rgb(1, 2, 3));
+}
+
 TEST_F(FrameFixture, NoCaptureDrawsNoRowsButTheTriggerLine)
 {
     capture = CaptureRecord{}; // 2048 samples, trigger 1024, no data
@@ -133,13 +193,7 @@ TEST_F(FrameFixture, DenseDataIsDrawnFromTheReducedWords)
 {
     capture = captureOf(2048, 0, 0); // raw samples all low
     records.push_back(signalOn(0));
-    ReducedDisplay reduced;
-    reduced.samplesPerPixel = 16;
-    reduced.reducedCount = 384;
-    reduced.reducedCentre = 192;
-    reduced.reducedStep = 1.0 / 3;
-    reduced.reducedWords = allocateWords(384);
-    for (int i = 0; i < 384; ++i) reduced.reducedWords[i] = 0xFFFFFFFFu; // reduced all high
+    ReducedDisplay reduced = reducedAt16(0xFFFFFFFFu); // reduced all high
     source.data.reduced = &reduced;
     source.data.centreSample = 1024;
     input.options.showTrigger = false;

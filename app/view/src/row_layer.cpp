@@ -31,18 +31,9 @@ public:
     // Data of single-channel rows (signals, members, decoded bands).
     const RowData& channelData() const { return reduced_ ? squareReduced_ : raw_; }
 
-    // Data of the decoded band under record i: the samples themselves, or
-    // nothing while drawing reduced when the record has no reduced entry.
-    const RowData* bandData(int i) const
-    {
-        if (raw_.words == nullptr) {
-            return nullptr;
-        }
-        if (reduced_ && busData(i).words == nullptr) {
-            return nullptr;
-        }
-        return &raw_;
-    }
+    // Data of the decoded bands: the samples themselves, also while the
+    // rows are drawn reduced.
+    const RowData* bandData() const { return raw_.words != nullptr ? &raw_ : nullptr; }
 
     // Data of the value row of record i.
     RowData busData(int i) const
@@ -128,7 +119,7 @@ void drawRows(nx::Surface& s, const Rect& wave, const FrameData& data, int first
             drawer.bus(row, wave, rowColor(r.color, r.selected), r);
             break;
         case RowKind::Decoded:
-            if (const RowData* band = drawer.bandData(row.record)) {
+            if (const RowData* band = drawer.bandData()) {
                 decoded->draw(s, {wave.left, row.top, wave.right, row.top + row.height}, r, *band);
             }
             break;

@@ -61,9 +61,9 @@ public:
     // The record carries a decoder role whose output is switched on.
     virtual bool hasDecodedRow(const BusRecord& record) const = 0;
     // `data` is always the shown capture's samples with centreSample and
-    // zoom: frames cannot be found in reduced words. While the rows are
-    // drawn reduced, a record whose reduced entry is empty or missing gets
-    // no band, as its bus row would not be drawn either.
+    // zoom: frames cannot be found in reduced words. So a band is drawn also
+    // while the rows are drawn reduced and the record has no reduced entry
+    // yet (a decoder switched on since the last rebuild).
     virtual void draw(nx::Surface& surface, const nx::Rect& row, const BusRecord& record,
                       const RowData& data) = 0;
 };
