@@ -173,6 +173,32 @@ TEST_F(Marks, EditMarkStoresTheThreeValuesAndKeepsTheId)
     EXPECT_EQ(m.marks()[1], (MarkRecord{17, 0x00123456, u"edge", 1}));
 }
 
+TEST_F(Marks, EditMarkBeyondTheCaptureKeepsItsPositionUnlessAnotherIsGiven)
+{
+    // The 2048-sample capture is shown; M2 was placed in a longer one.
+    m.marks()[1].position = 51311;
+    // The dialog with a new colour and the number box as given, or as typed.
+    auto answer = [this](std::optional<std::u16string> typed) {
+        dialogs.mark = [typed](const MarkDialogValues& v) {
+            MarkDialogControls c = unchanged(v);
+            c.color = 0x00123456;
+            if (typed)
+                c.samples = *typed;
+            return std::optional(c);
+        };
+    };
+    answer(std::nullopt);
+    ASSERT_TRUE(m.EditMark(1));
+    EXPECT_EQ(m.marks()[1], (MarkRecord{51311, 0x00123456, u"M2", 1}));
+    // Typed as the last sample, where it is drawn: no move either.
+    answer(u"2047");
+    ASSERT_TRUE(m.EditMark(1));
+    EXPECT_EQ(m.marks()[1].position, 51311);
+    answer(u"2000");
+    ASSERT_TRUE(m.EditMark(1));
+    EXPECT_EQ(m.marks()[1].position, 2000);
+}
+
 TEST(MarkDialogRules, SamplesAreDigitsClampedToTheCapture)
 {
     EXPECT_EQ(samplesPosition(u"99999", 2048), 2047);

@@ -89,3 +89,19 @@ TEST_F(Refresh, CountsFollowTheCaptureTheMarksAndTheChannel)
     m.RefreshMeasurements();
     EXPECT_EQ(m.lines()[0], u"  Transitions  A1  M1 - M2 = 0");
 }
+
+// Marks placed in a longer capture are measured where they are drawn, on the
+// last sample, and keep their positions.
+TEST_F(Refresh, MarksBeyondTheCaptureAreMeasuredOnItsLastSample)
+{
+    show(stepCapture(2048, 1500));
+    m.marks()[0].position = 51132;
+    m.marks()[1].position = 1000;
+    m.measurements() = {MeasureRecord{0, 1, kTransitions, 0, 0}, MeasureRecord{0, 1, kInterval, 0, 1}};
+    m.RefreshMeasurements();
+    // From the last sample back to M2: the rise at 1500 and nothing after
+    // the capture's end (counted backwards, so negative).
+    EXPECT_EQ(m.lines()[0], u"  Transitions  A0  M1 - M2 = -1");
+    EXPECT_EQ(m.lines()[1], u"  Interval  M1 - M2 = -523.50us"); // 1047 samples of 500 ns
+    EXPECT_EQ(m.marks()[0].position, 51132);
+}

@@ -119,17 +119,24 @@ TEST_F(FrameFixture, TriggerOutsideTheAreaDrawsNothing)
         for (int y = 0; y < 137; ++y) ASSERT_NE(at(x, y), kRed) << x << "," << y;
 }
 
-TEST_F(FrameFixture, MarksBeyondTheCaptureMoveToTheLastSample)
+TEST_F(FrameFixture, MarksBeyondTheCaptureAreDrawnOnTheLastSampleAndKeepTheirPositions)
 {
     capture = captureOf(100, 0, 0);
     source.data.centreSample = 50;
-    marks = {MarkRecord{5000, 0x00FFFF00, u"M1", 0}, MarkRecord{60, 0x0000FFFF, u"M2", 1}};
+    marks = {MarkRecord{5000, 0x00FFFF00, u"M1", 0}, MarkRecord{60, 0x0000FFFF, u"M2", 1},
+             MarkRecord{-7, 0x00FF00FF, u"M3", 2}};
     input.options.showTrigger = false;
     paint();
-    EXPECT_EQ(marks[0].position, 99);
-    EXPECT_EQ(marks[1].position, 60);
-    EXPECT_EQ(at(249, 120), 0x00FFFF00u);
+    EXPECT_EQ(at(249, 120), 0x00FFFF00u); // sample 99
     EXPECT_EQ(at(210, 120), 0x0000FFFFu);
+    EXPECT_EQ(at(150, 120), 0x00FF00FFu); // sample 0
+    // A longer capture shows them where they were placed.
+    const std::vector<MarkRecord> placed = marks;
+    capture = captureOf(10000, 0, 0);
+    source.data.centreSample = 5000;
+    paint();
+    EXPECT_EQ(marks, placed);
+    EXPECT_EQ(at(200, 120), 0x00FFFF00u);
 }
 
 namespace {

@@ -133,6 +133,45 @@ TEST_F(Interaction, CursorShowsWhereAMarkCanBeTaken)
     EXPECT_EQ(port()->cursor().shape(), Qt::ArrowCursor);
 }
 
+// Marks placed in a longer capture (a workspace of the last run) while the
+// view still shows its 2048-sample start-up capture.
+TEST_F(Interaction, MarksBeyondTheCaptureStayWhereTheyWerePlacedUntilMoved)
+{
+    using namespace nx::view::cmd;
+    marks()[0].position = 51132;
+    marks()[1].position = 51311;
+    doc.queueDisplayCommand(EngineCommand::withPosition(nx::op::SetCentre, 2047));
+    doc.runDisplayPass(); // the last sample, where both are drawn, at x 500
+    port()->update();
+    EXPECT_GT(repaints(), 0);
+    const QImage shown = port()->grab().toImage();
+    EXPECT_EQ(shown.pixel(500, 300) & 0xFFFFFFu, 0xFFFF00u); // M2 (yellow) over M1
+    EXPECT_EQ(marks()[0].position, 51132);
+    EXPECT_EQ(marks()[1].position, 51311);
+
+    // Hit where they are drawn; a click and a right click move nothing.
+    QTest::mouseMove(port(), QPoint(502, 100));
+    EXPECT_EQ(port()->cursor().shape(), Qt::SizeHorCursor);
+    QMenu* menu = rightClick(501);
+    EXPECT_EQ(ids(menu), (std::vector<int>{NewMark, DeleteMark, MarkProperty}));
+    EXPECT_EQ(view->hitMark(), 0);
+    menu->close();
+    drag(500, 500);
+    EXPECT_EQ(marks()[0].position, 51132);
+    // Scrolling to it centres the sample it is drawn on.
+    doc.queueDisplayCommand(EngineCommand::withPosition(nx::op::SetCentre, 100));
+    doc.runDisplayPass();
+    view->OnCommand(ScrollToMarkFirst + 1);
+    doc.runDisplayPass();
+    EXPECT_EQ(doc.centreSample(), 2047u);
+    EXPECT_EQ(marks()[1].position, 51311);
+
+    // Dragged by the user, the mark takes the sample it is dragged to.
+    drag(500, 450);
+    EXPECT_EQ(marks()[0].position, 1997);
+    EXPECT_EQ(marks()[1].position, 51311);
+}
+
 TEST_F(Interaction, AnalyzerMenuHasItsItemsAndOneGroupPerMarkKind)
 {
     using namespace nx::view::cmd;

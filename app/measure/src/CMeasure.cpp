@@ -119,7 +119,12 @@ bool CMeasure::EditMark(long long index)
     mark = markAt(index); // the list is ours alone, but take it fresh after a dialog
     if (mark == nullptr)
         return false;
-    mark->position = values.position;
+    // The dialog limits a mark beyond a shorter capture to its last sample,
+    // where the mark is drawn anyway: that is no move, the mark keeps its
+    // own position.
+    const std::uint32_t count = doc_ != nullptr ? doc_->shownSampleCount() : 0;
+    if (values.position != shownMarkPosition(mark->position, count))
+        mark->position = values.position;
     mark->color = values.color;
     mark->name = values.name;
     return true;

@@ -71,8 +71,9 @@ void CMeasure::rebuildLines(const CaptureRecord* shown, std::uint32_t centre)
     auto position = [&](std::int32_t id) {
         if (id == kPointT)
             return static_cast<std::int32_t>(centre);
+        // A mark is measured where it is drawn.
         const int i = markIndexOfId(id);
-        return i < 0 ? 0 : marks_[static_cast<std::size_t>(i)].position;
+        return i < 0 ? 0 : shownMarkPosition(marks_[static_cast<std::size_t>(i)].position, capture.sampleCount);
     };
     for (const MeasureRecord& m : measurements_) {
         const std::int32_t from = position(m.fromMarkId);

@@ -7,12 +7,11 @@
 
 namespace nx::view {
 
-int hitMarkAt(std::vector<MarkRecord>& marks, const Horizontal& h, int x, std::uint32_t count)
+int hitMarkAt(const std::vector<MarkRecord>& marks, const Horizontal& h, int x, std::uint32_t count)
 {
     for (std::size_t i = 0; i < marks.size(); ++i) {
-        MarkRecord& m = marks[i];
-        m.position = static_cast<std::int32_t>(clampToCapture(m.position, count));
-        const long long dx = static_cast<long long>(sampleToX(h, m.position)) - x;
+        const std::int32_t shown = shownMarkPosition(marks[i].position, count);
+        const long long dx = static_cast<long long>(sampleToX(h, shown)) - x;
         if (std::llabs(dx) < kMarkHitDistance)
             return static_cast<int>(i);
     }

@@ -24,7 +24,7 @@ void drawRows(nx::Surface& s, const Rect& wave, const FrameData& data, int first
 
 void drawTriggerLine(nx::Surface& s, const ViewAreas& a, const Scalars& v);
 
-void drawMarks(nx::Surface& s, const ViewAreas& a, const Scalars& v, std::vector<MarkRecord>& marks);
+void drawMarks(nx::Surface& s, const ViewAreas& a, const Scalars& v, const std::vector<MarkRecord>& marks);
 
 // A label centred on x in the header strip, in the given colour.
 void drawHeaderLabel(nx::Surface& s, const Rect& header, int x, const QString& text,

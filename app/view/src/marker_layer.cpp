@@ -49,14 +49,11 @@ void drawTriggerLine(nx::Surface& s, const ViewAreas& a, const Scalars& v)
     drawHeaderLabel(s, a.header, x, QStringLiteral("T"), kTriggerRed);
 }
 
-void drawMarks(nx::Surface& s, const ViewAreas& a, const Scalars& v, std::vector<MarkRecord>& marks)
+void drawMarks(nx::Surface& s, const ViewAreas& a, const Scalars& v, const std::vector<MarkRecord>& marks)
 {
     const Horizontal h = horizontalOf(a, v);
-    for (MarkRecord& m : marks) {
-        if (v.sampleCount > 0 && static_cast<std::int64_t>(m.position) >= v.sampleCount) {
-            m.position = static_cast<std::int32_t>(v.sampleCount - 1);
-        }
-        const int x = sampleToX(h, m.position);
+    for (const MarkRecord& m : marks) {
+        const int x = sampleToX(h, shownMarkPosition(m.position, v.sampleCount));
         if (!insideArea(a.wave, x)) {
             continue;
         }

@@ -44,7 +44,10 @@ void CNXView::mousePressEvent(QMouseEvent* event)
         hitMark_ = hit;
         draggingMark_ = true;
         panning_ = false;
-        valueAtPress_ = static_cast<std::uint32_t>(measure_.marks()[static_cast<std::size_t>(hit)].position);
+        // The drag starts where the mark is drawn; its position changes only
+        // once the mouse moves it off that sample.
+        valueAtPress_ = static_cast<std::uint32_t>(
+            shownMarkPosition(measure_.marks()[static_cast<std::size_t>(hit)].position, sampleCount()));
         viewport()->setCursor(Qt::SizeHorCursor);
     } else {
         panning_ = true;
@@ -70,7 +73,8 @@ void CNXView::mouseMoveEvent(QMouseEvent* event)
     } else if (draggingMark_) {
         MarkRecord* mark = measure_.markAt(hitMark_);
         const std::uint32_t p = dragMarkPosition(valueAtPress_, pressPoint_.x(), x, document_->zoom(), sampleCount());
-        if (mark != nullptr && static_cast<std::uint32_t>(mark->position) != p) {
+        if (mark != nullptr &&
+            static_cast<std::uint32_t>(shownMarkPosition(mark->position, sampleCount())) != p) {
             mark->position = static_cast<std::int32_t>(p);
             viewport()->update();
         }

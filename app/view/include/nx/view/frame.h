@@ -72,8 +72,9 @@ struct FrameInput {
     FrameSource* source = nullptr;
     int firstVisibleRow = 0;
     ViewOptions options;
-    // Marks beyond the capture are moved to its last sample (stored back).
-    std::vector<MarkRecord>* marks = nullptr;
+    // Marks beyond the capture are drawn on its last sample; their
+    // positions are left as they are.
+    const std::vector<MarkRecord>* marks = nullptr;
     DecodedRowPainter* decoded = nullptr; // null: no decoded rows
 };
 

@@ -42,9 +42,9 @@ inline constexpr int PlaceMarkLast = 11001;
 inline constexpr int kMarkHitDistance = 5;
 
 // The first mark, in list order, whose line is within kMarkHitDistance of
-// x; -1 when none. Positions beyond the capture are limited to its last
-// sample first, and stored back.
-int hitMarkAt(std::vector<MarkRecord>& marks, const Horizontal& h, int x, std::uint32_t count);
+// x; -1 when none. A mark beyond the capture is taken where it is drawn, on
+// the last sample; its position stays as it is.
+int hitMarkAt(const std::vector<MarkRecord>& marks, const Horizontal& h, int x, std::uint32_t count);
 
 // Position of a dragged mark: where it was at the press, moved by the
 // samples the mouse travelled, limited to the capture.
