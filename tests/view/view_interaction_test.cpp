@@ -133,6 +133,35 @@ TEST_F(Interaction, CursorShowsWhereAMarkCanBeTaken)
     EXPECT_EQ(port()->cursor().shape(), Qt::ArrowCursor);
 }
 
+TEST_F(Interaction, HiddenMarksAreNotHit)
+{
+    using namespace nx::view::cmd;
+    view->options().showMarks = false;
+    // A press on M1's place pans; M1 stays.
+    drag(380, 430);
+    EXPECT_EQ(marks()[0].position, 904);
+    EXPECT_EQ(view->hitMark(), -1);
+    doc.runDisplayPass();
+    EXPECT_EQ(doc.centreSample(), 1024u - 50u); // sample 904 is at x 430 now
+    // A right click there opens the "Analyzer" menu, not the mark menu.
+    QMenu* menu = rightClick(430);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(ids(menu).front(), ShowGrid);
+    EXPECT_EQ(view->hitMark(), -1);
+    menu->close();
+    QTest::mouseMove(port(), QPoint(431, 100));
+    EXPECT_EQ(port()->cursor().shape(), Qt::ArrowCursor);
+
+    // Shown again, the same places take the marks.
+    view->options().showMarks = true;
+    QTest::mouseMove(port(), QPoint(429, 100));
+    EXPECT_EQ(port()->cursor().shape(), Qt::SizeHorCursor);
+    menu = rightClick(430);
+    EXPECT_EQ(ids(menu), (std::vector<int>{NewMark, DeleteMark, MarkProperty}));
+    EXPECT_EQ(view->hitMark(), 0);
+    menu->close();
+}
+
 // Marks placed in a longer capture (a workspace of the last run) while the
 // view still shows its 2048-sample start-up capture.
 TEST_F(Interaction, MarksBeyondTheCaptureStayWhereTheyWerePlacedUntilMoved)

@@ -29,6 +29,11 @@ Horizontal CNXView::horizontal() const
 
 int CNXView::markUnder(int x)
 {
+    // Hidden marks cannot be taken: a click there pans or opens the
+    // "Analyzer" menu as anywhere else.
+    if (!options_.showMarks) {
+        return -1;
+    }
     return hitMarkAt(measure_.marks(), horizontal(), x, sampleCount());
 }
 
