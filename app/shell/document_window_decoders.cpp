@@ -39,9 +39,10 @@ nx::decoders::SwitchHooks DocumentWindow::switchHooks()
 
 void DocumentWindow::openPlugInManager()
 {
-    if (nx::dialogs::runPlugInManager(this, *doc_, switchHooks())) {
-        view_->viewport()->update();
-    }
+    // Cancelled too, the manager may have changed a switched-on decoder
+    // through "Edit".
+    nx::dialogs::runPlugInManager(this, *doc_, switchHooks());
+    view_->viewport()->update();
 }
 
 bool DocumentWindow::editDecoder(nx::decoders::DecoderKind kind)

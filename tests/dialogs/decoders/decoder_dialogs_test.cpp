@@ -8,6 +8,7 @@
 #include <nx/dialogs/decoders/CDlgPlugUART.h>
 #include <nx/dialogs/ColorButton.h>
 #include <nx/dialogs/decoders/DecoderDialogs.h>
+#include <nx/decoders/DecoderLineInfo.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -242,6 +243,130 @@ TEST_F(ManagerTest, EditChangesStayWhenTheManagerIsCancelled)
     EXPECT_EQ(doc.decoderSettings().uart.reverse, 1);
     EXPECT_EQ(doc.decoderSettings().uart.enabled, 0);
     EXPECT_TRUE(records().empty());
+}
+
+// The manager as the user finds it: `steps` run once it shows.
+void withManager(CNXDoc& doc, const nx::decoders::SwitchHooks& hooks, const std::function<void(CDlgPlugInManager&)>& steps)
+{
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<CDlgPlugInManager*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        steps(*dlg);
+    });
+    nx::dialogs::runPlugInManager(nullptr, doc, hooks);
+}
+
+// Clicks an entry's text (not its check box).
+void clickEntry(CDlgPlugInManager& dlg, int row)
+{
+    QListWidget* list = dlg.list();
+    const QRect r = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.left() + r.width() / 2, r.center().y()));
+}
+
+// Clicks "Edit" and says which settings dialog opened (then cancelled), if any.
+QString dialogOfEdit(CDlgPlugInManager& dlg)
+{
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (w != &dlg && qobject_cast<QDialog*>(w) != nullptr) {
+            opened = w->windowTitle();
+            static_cast<QDialog*>(w)->reject();
+        }
+    });
+    click(dlg, 5);
+    QCoreApplication::processEvents();
+    return opened;
+}
+
+TEST_F(ManagerTest, EditOpensTheSelectedEntryAndNothingWithoutOne)
+{
+    withManager(doc, {}, [](CDlgPlugInManager& dlg) {
+        QListWidget* list = dlg.list();
+        dlg.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dlg));
+        list->setFocus(Qt::TabFocusReason);
+        // Focused, the list has a current entry but none selected.
+        ASSERT_EQ(list->currentRow(), 0);
+        ASSERT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_EQ(dialogOfEdit(dlg), QString());
+
+        clickEntry(dlg, 2);
+        EXPECT_EQ(dialogOfEdit(dlg), QStringLiteral("SPI"));
+        clickEntry(dlg, 0);
+        EXPECT_EQ(dialogOfEdit(dlg), QStringLiteral("IIC"));
+
+        // Ctrl+click takes the selection away again: nothing.
+        const QRect r = list->visualItemRect(list->item(0));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier, r.center());
+        ASSERT_TRUE(list->selectedItems().isEmpty());
+        EXPECT_EQ(dialogOfEdit(dlg), QString());
+        click(dlg, 2);
+    });
+    EXPECT_TRUE(records().empty());
+}
+
+// Cancel keeps what "Edit" changed; a decoder that is on follows it, so
+// that its rows, its bands and the name pane's lines show one state.
+TEST_F(ManagerTest, CancelAfterEditLeavesAnOnDecoderFollowingItsSettings)
+{
+    struct Posts : nx::MessageSink {
+        std::vector<int> messages;
+        void post(int m, std::intptr_t, std::intptr_t) override { messages.push_back(m); }
+        void invalidateView() override {}
+    } posts;
+    nx::decoders::SwitchHooks hooks;
+    hooks.sink = &posts;
+    nx::decoders::SwitchDecoder(doc, DecoderKind::Uart, true, hooks); // TXD on A1
+    ASSERT_EQ(records().size(), 1u);
+    posts.messages.clear();
+
+    withManager(doc, hooks, [](CDlgPlugInManager& dlg) {
+        EXPECT_EQ(dlg.list()->item(1)->checkState(), Qt::Checked);
+        clickEntry(dlg, 1);
+        QTimer::singleShot(0, [] {
+            auto* uart = qobject_cast<CDlgPlugUART*>(QApplication::activeModalWidget());
+            ASSERT_NE(uart, nullptr);
+            click(*uart, 1201);                     // RXD on (A0)
+            QComboBox* tx = child<QComboBox>(*uart, 1139);
+            for (int i = 0; i < 4; ++i)
+                QTest::keyClick(tx, Qt::Key_Down); // TXD from A1 to A5
+            click(*uart, 1);
+        });
+        click(dlg, 5);
+        click(dlg, 2); // Cancel
+    });
+
+    const CPlugUART& uart = doc.decoderSettings().uart;
+    EXPECT_EQ(uart.enabled, 1);
+    EXPECT_EQ(uart.rxEnabled, 1);
+    EXPECT_EQ(uart.txChannel, 10); // A5
+    const auto r = records();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].name, u"TXD");
+    EXPECT_EQ(r[0].channelMask, 1u << 10);
+    EXPECT_EQ(r[1].name, u"RXD");
+    EXPECT_EQ(r[1].channelMask, 1u << 0);
+    // Each row's band and name-pane line take the row's own channel.
+    const nx::decoders::DecoderLineInfo lines(doc.decoderSettings());
+    for (const BusRecord& record : r) {
+        const auto role = nx::decoders::bandRole(record);
+        EXPECT_TRUE(lines.lineOn(role));
+        EXPECT_EQ(record.channelMask, 1u << lines.lineChannel(record, role));
+    }
+    EXPECT_EQ(posts.messages, std::vector<int>{nx::kMsgRepaintNames}); // the name pane repaints
+
+    // Marks are still not applied by Cancel: an off decoder stays off.
+    withManager(doc, hooks, [](CDlgPlugInManager& dlg) {
+        QListWidget* list = dlg.list();
+        list->setFocus();
+        list->setCurrentRow(2);
+        QTest::keyClick(list->viewport(), Qt::Key_Space); // SPI marked
+        click(dlg, 2);
+    });
+    EXPECT_EQ(doc.decoderSettings().spi.enabled, 0);
+    EXPECT_EQ(records().size(), 2u);
 }
 
 TEST_F(ManagerTest, ContextEntrySwitchesAfterOk)

@@ -42,14 +42,54 @@ CDlgPlugInManager::CDlgPlugInManager(nx::decoders::DecoderSettings& settings, Ap
     nx::language::TranslateDialog(*this);
 }
 
+namespace {
+
+const DecoderKind kKinds[] = {DecoderKind::I2c, DecoderKind::Uart, DecoderKind::Spi};
+
+bool isOn(const nx::decoders::DecoderSettings& s, DecoderKind kind)
+{
+    switch (kind) {
+    case DecoderKind::I2c: return s.iic.enabled != 0;
+    case DecoderKind::Uart: return s.uart.enabled != 0;
+    case DecoderKind::Spi: return s.spi.enabled != 0;
+    }
+    return false;
+}
+
+} // namespace
+
 void CDlgPlugInManager::edit()
 {
-    switch (list_->currentRow()) {
-    case 0: CDlgPlugIIC(s_.iic, this).exec(); break;
-    case 1: CDlgPlugUART(s_.uart, this).exec(); break;
-    case 2: CDlgPlugSPI(s_.spi, this).exec(); break;
-    default: break; // nothing selected
+    // The current row is not enough: the list makes row 0 current, without
+    // selecting it, as soon as it takes the focus.
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    if (selected.isEmpty()) {
+        return;
     }
+    const int row = list_->row(selected.front());
+    int result = QDialog::Rejected;
+    switch (row) {
+    case 0: result = CDlgPlugIIC(s_.iic, this).exec(); break;
+    case 1: result = CDlgPlugUART(s_.uart, this).exec(); break;
+    case 2: result = CDlgPlugSPI(s_.spi, this).exec(); break;
+    default: return;
+    }
+    if (result == QDialog::Accepted) {
+        edited_[static_cast<std::size_t>(row)] = true;
+    }
+}
+
+void CDlgPlugInManager::reject()
+{
+    // The edited settings stay; a decoder that is on brings its lines in
+    // line with them, so that its rows, bands and names agree. Decoders
+    // that are off stay off: the marks are not applied.
+    for (int i = 0; i < 3; ++i) {
+        if (edited_[static_cast<std::size_t>(i)] && isOn(s_, kKinds[i]) && apply_) {
+            apply_(kKinds[i], true);
+        }
+    }
+    QDialog::reject();
 }
 
 void CDlgPlugInManager::accept()
@@ -57,10 +97,9 @@ void CDlgPlugInManager::accept()
     if (s_.iic.sclChannel < 0 || s_.iic.sdaChannel < 0) {
         list_->item(0)->setCheckState(Qt::Unchecked);
     }
-    const DecoderKind kinds[] = {DecoderKind::I2c, DecoderKind::Uart, DecoderKind::Spi};
     for (int i = 0; i < 3; ++i) {
         if (apply_) {
-            apply_(kinds[i], list_->item(i)->checkState() == Qt::Checked);
+            apply_(kKinds[i], list_->item(i)->checkState() == Qt::Checked);
         }
     }
     QDialog::accept();

@@ -1,8 +1,10 @@
 #pragma once
 // "Plug-in Manager": a check list of the three decoders. "Edit" opens the
-// selected decoder's settings dialog (its changes stay even when the manager
-// is cancelled); OK switches each decoder on or off by its mark, I2C first
-// and unmarked when one of its channels is negative.
+// selected decoder's settings dialog, and does nothing when no entry is
+// selected. OK switches each decoder on or off by its mark, I2C first and
+// unmarked when one of its channels is negative. Cancel applies no mark, but
+// the settings changed through "Edit" stay: a decoder that is on is switched
+// on again with them, so its lines follow.
 #include <nx/decoders/DecoderSettings.h>
 
 #include <QDialog>
@@ -20,6 +22,7 @@ public:
 
     CDlgPlugInManager(nx::decoders::DecoderSettings& settings, Apply apply, QWidget* parent = nullptr);
     void accept() override;
+    void reject() override;
 
     QListWidget* list() const { return list_; }
 
@@ -29,4 +32,5 @@ private:
     nx::decoders::DecoderSettings& s_;
     Apply apply_;
     QListWidget* list_;
+    std::array<bool, 3> edited_{}; // settings changed through "Edit", by row
 };
