@@ -1,6 +1,8 @@
 #include "commands.h"
 #include "session.h"
 
+#include <nx/decoders/DecodedBands.h>
+#include <nx/decoders/DecoderLineInfo.h>
 #include <nx/files/BitmapExport.h>
 #include <nx/namepane/name_rows.h>
 #include <nx/print/page.h>
@@ -44,13 +46,15 @@ bool endsWith(const std::string& s, const char* tail)
 
 // The printed page as a one-page PDF: the same composition as printing,
 // with the view's frame and the name column, on an A4 landscape page.
-int writePdf(const std::string& path, CNXDoc& doc, const nx::view::FrameInput& input, int width, int height)
+int writePdf(const std::string& path, CNXDoc& doc, const nx::view::FrameInput& input,
+             const nx::namepane::DecoderLines& decoderLines, int width, int height)
 {
     nx::print::PageContent content;
     content.date = QDate::currentDate();
-    content.names = [&doc](nx::Surface& s, const nx::Rect& r) {
+    content.names = [&doc, &decoderLines](nx::Surface& s, const nx::Rect& r) {
         nx::namepane::NameRowsInput names;
         names.firstVisibleRow = doc.firstVisibleRow;
+        names.decoders = &decoderLines;
         auto data = doc.lockDisplayData();
         nx::namepane::drawNameColumn(s, r, data.displayedBuses().records(), names);
     };
@@ -100,17 +104,31 @@ int runRender(const Options& options, int argc, char** argv)
         doc.queueDisplayCommand(EngineCommand::withPosition(nx::op::SetCentre, *options.centre));
     doc.runDisplayPass();
 
+    // The decoded bands under the decoder lines the workspace switched on,
+    // and their names in the printed page's name column, as the window has them.
+    nx::decoders::DecodedBands bands(doc.decoderSettings(), [] {});
+    const nx::decoders::DecoderLineInfo decoderLines(doc.decoderSettings());
+
     nx::view::DocumentFrameSource source(doc, &preparer);
     nx::view::FrameInput input;
     input.source = &source;
     input.firstVisibleRow = doc.firstVisibleRow;
     input.options = session.viewOptions();
     input.marks = &session.measure().marks();
-    if (endsWith(options.out, ".pdf"))
-        return writePdf(options.out, doc, input, options.width, options.height);
+    input.decoded = &bands;
 
     nx::Surface surface(options.width, options.height);
-    nx::view::paintFrame(surface, nx::view::Rect{0, 0, options.width, options.height}, input);
+    const nx::view::Rect whole{0, 0, options.width, options.height};
+    nx::view::paintFrame(surface, whole, input);
+    // A deep capture's frames are found on a worker while its band reads
+    // "Decoding...": the window repaints when they are ready, so wait for
+    // them and paint again.
+    if (bands.preparing()) {
+        bands.waitIdle();
+        nx::view::paintFrame(surface, whole, input);
+    }
+    if (endsWith(options.out, ".pdf"))
+        return writePdf(options.out, doc, input, decoderLines, options.width, options.height);
 
     if (endsWith(options.out, ".bmp")) {
         // As a 32-bit display would give it.

@@ -205,6 +205,35 @@ TEST_F(CliTest, RenderWritesAPngOfTheAskedSize)
     EXPECT_GT(green, 1000);
 }
 
+// The ruler labels at the ends of the strip are drawn whole: the label that
+// falls on the left edge at 1000 pixels holds as many text pixels as the same
+// label 50 pixels in at 1100 pixels, and likewise on the right.
+TEST_F(CliTest, RenderDrawsTheRulerLabelsAtTheEdgesWhole)
+{
+    auto textPixels = [](const QImage& image, int from, int to) {
+        int n = 0;
+        for (int y = 17; y < 29; ++y) // the label part of the ruler strip, above the ticks
+            for (int x = from; x < to; ++x)
+                n += image.pixel(x, y) == qRgb(0, 0, 0);
+        return n;
+    };
+    QImage images[2];
+    const char* widths[2] = {"1000", "1100"};
+    for (int i = 0; i < 2; ++i) {
+        const auto out = file(i == 0 ? "narrow.png" : "wide.png");
+        const CliRun r = run({"--demo", "render", "--width", widths[i], "--height", "100", "--out", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_TRUE(images[i].load(QString::fromStdString(out)));
+    }
+    // -250.00us at x 0 and at x 50; +250.00us at x 1000 and at x 1050.
+    const int left = textPixels(images[1], 0, 100);
+    const int right = textPixels(images[1], 1000, 1100);
+    ASSERT_GT(left, 50);
+    ASSERT_GT(right, 50);
+    EXPECT_EQ(textPixels(images[0], 0, 70), left);
+    EXPECT_EQ(textPixels(images[0], 935, 1000), right);
+}
+
 TEST_F(CliTest, RenderWritesABitmapAndAPrintedPage)
 {
     const auto bmp = file("view.bmp");

@@ -2,6 +2,7 @@
 // the simulated instrument on a virtual clock.
 #include "options.h"
 
+#include <nx/decoders/SwitchDecoder.h>
 #include <nx/files/WorkspaceIO.h>
 #include <nx/workspace/NewViewSetUp.h>
 
@@ -202,6 +203,38 @@ TEST_F(WorkspaceCli, CaptureAndRenderUseTheWorkspaceNamesAndView)
         for (int x = 0; x < image.width(); ++x)
             blue += image.pixel(x, y) == qRgb(0, 0, 0x80);
     EXPECT_GT(blue, 10000);
+}
+
+// A decoder switched on in the workspace gets its band under its data line,
+// as in the window: deep captures too, whose frames are found on a worker.
+TEST_F(WorkspaceCli, RenderDrawsTheDecodedBandsOfTheWorkspace)
+{
+    std::string ws;
+    {
+        nx::workspace::NewViewSetUp setUp;
+        const nx::workspace::WorkspaceOwners owners = setUp.owners();
+        nx::decoders::SwitchDecoder(*owners.doc, nx::decoders::DecoderKind::I2c, true);
+        owners.view->showMarks = false;   // the marks and the trigger line
+        owners.view->showTrigger = false; // share the band's colours
+        ws = path("i2c.wnx");
+        ASSERT_TRUE(nx::workspace::SaveWorkspace(owners, ws));
+    }
+    for (const char* depth : {"20K", "2M"}) {
+        const std::string out = path("band.png");
+        const CliResult r = run({"--demo", "render", "--workspace", ws, "--depth", depth, "--width", "1000",
+                                 "--height", "900", "--out", out});
+        ASSERT_EQ(r.status, 0) << depth << ": " << r.err;
+        QImage image(QString::fromStdString(out));
+        ASSERT_FALSE(image.isNull());
+        int starts = 0, stops = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                starts += image.pixel(x, y) == qRgb(255, 255, 0); // the I2C start colour
+                stops += image.pixel(x, y) == qRgb(255, 0, 0);    // and its stop colour
+            }
+        EXPECT_GT(starts, 0) << depth;
+        EXPECT_GT(stops, 0) << depth;
+    }
 }
 
 TEST_F(WorkspaceCli, FilesThatAreNotWorkspacesFailWithAMessage)

@@ -72,7 +72,13 @@ void drawRuler(nx::Surface& s, const Rect& ruler, const Scalars& v)
          rulerLabels(ruler, v.rateIndex, v.zoom, v.centreSample, v.triggerSample)) {
         const QString text = QString::fromStdString(label.text);
         const int w = s.textExtent(text).cx;
-        s.drawText(text, {label.x - w / 2 - 1, ruler.top, label.x + w / 2 + 1, ruler.bottom},
+        int left = label.x - w / 2 - 1;
+        int right = label.x + w / 2 + 1;
+        // A label at either end of the strip is moved inside it, not cut.
+        const int shift = left < ruler.left ? ruler.left - left : std::min(0, ruler.right - right);
+        left += shift;
+        right += shift;
+        s.drawText(text, {left, ruler.top, right, ruler.bottom},
                    nx::text::Center | nx::text::Top | nx::text::SingleLine);
     }
     s.selectFont(oldFont);
