@@ -167,8 +167,8 @@ TEST_F(BandsTest, SettingsThatCannotDecodeDrawNothingAndAreNotRetried)
     EXPECT_EQ(repaints.load(), 0);
 }
 
-// The frame hands the band the samples, and no band where the record has no
-// reduced entry while the rows are drawn reduced.
+// The frame hands the band the samples while the rows are drawn reduced,
+// also before the record has its reduced entry (a decoder just switched on).
 struct CountingPainter : nx::view::DecodedRowPainter {
     int calls = 0;
     nx::view::RowData last;
@@ -185,7 +185,7 @@ struct FixedSource : nx::view::FrameSource {
     void withData(const std::function<void(const nx::view::FrameData&)>& use) override { use(data); }
 };
 
-TEST(BandInFrame, ReducedRowsGiveTheBandTheSamplesOrNothing)
+TEST(BandInFrame, ReducedRowsGiveTheBandTheSamples)
 {
     ensureApp();
     const CaptureRecord c = simCapture(4000);
@@ -202,18 +202,19 @@ TEST(BandInFrame, ReducedRowsGiveTheBandTheSamplesOrNothing)
     input.decoded = &painter;
     nx::Surface surface(400, 200);
 
-    reduced.reducedBusWords.clear(); // no entry for the record
-    nx::view::paintFrame(surface, {0, 0, 400, 200}, input);
-    EXPECT_EQ(painter.calls, 0);
-
-    reduced.reducedBusWords.push_back(nx::view::allocateWords(600));
-    nx::view::paintFrame(surface, {0, 0, 400, 200}, input);
-    ASSERT_EQ(painter.calls, 1);
-    EXPECT_EQ(painter.last.words, c.samples.get());
-    EXPECT_EQ(painter.last.count, 4000u);
-    EXPECT_EQ(painter.last.centre, 2000u);
-    EXPECT_DOUBLE_EQ(painter.last.step, 0.05);
-    EXPECT_EQ(painter.last.capture, &c);
+    for (const bool entry : {false, true}) {
+        reduced.reducedBusWords.clear(); // no entry for the record yet
+        if (entry)
+            reduced.reducedBusWords.push_back(nx::view::allocateWords(600));
+        painter.calls = 0;
+        nx::view::paintFrame(surface, {0, 0, 400, 200}, input);
+        ASSERT_EQ(painter.calls, 1) << entry;
+        EXPECT_EQ(painter.last.words, c.samples.get());
+        EXPECT_EQ(painter.last.count, 4000u);
+        EXPECT_EQ(painter.last.centre, 2000u);
+        EXPECT_DOUBLE_EQ(painter.last.step, 0.05);
+        EXPECT_EQ(painter.last.capture, &c);
+    }
 }
 
 } // namespace
