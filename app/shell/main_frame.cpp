@@ -21,6 +21,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDockWidget>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -311,10 +312,16 @@ void CMainFrame::onCommand(int id)
         packets_->setVisible(!packets_->isVisible());
         break;
     case HelpContents: {
-        const QString path =
-            QString::asprintf("%s/DADive-%s.chm", ProgramFolder().toLocal8Bit().constData(), "English");
-        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-            QMessageBox::warning(this, windowTitle(), QStringLiteral("Cannot open %1").arg(path));
+        // The user guide the build writes from the documentation, in the
+        // desktop's browser.
+        const QString guide = ProgramFolder() + QStringLiteral("/help/index.html");
+        if (!QFile::exists(guide))
+            QMessageBox::warning(this, windowTitle(),
+                                 QStringLiteral("The user guide is not installed: %1 is missing.").arg(guide));
+        else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
+            QMessageBox::warning(this, windowTitle(),
+                                 QStringLiteral("No web browser could be started to show the user guide %1.")
+                                     .arg(guide));
         break;
     }
     case About:

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -99,7 +101,7 @@ TEST_F(InstallTree, EveryFileIsWhereTheProgramAndTheDesktopLookForIt)
         EXPECT_TRUE(fs::is_regular_file(p / f)) << f << "\n" << *log_;
     // Outcome-time files of the program folder, when the build made them.
     const fs::path build = NX_BUILD_DIR;
-    for (const char* f : {"Factory.wnx", "DADive-English.chm", "language", "libQZPlugIn.so"})
+    for (const char* f : {"Factory.wnx", "language", "libQZPlugIn.so"})
         if (fs::exists(build / "bin" / f))
             EXPECT_TRUE(fs::exists(programDir() / f)) << f;
     // The programs in bin are links into the program folder.
@@ -107,6 +109,38 @@ TEST_F(InstallTree, EveryFileIsWhereTheProgramAndTheDesktopLookForIt)
         ASSERT_TRUE(fs::is_symlink(p / "bin" / program)) << program;
         EXPECT_EQ(fs::canonical(p / "bin" / program), fs::canonical(programDir() / program));
     }
+}
+
+// Help > Content opens help/index.html in the program folder: the guide is
+// there with every page, picture and style sheet its pages point at, and no
+// link leads out of it.
+TEST_F(InstallTree, UserGuideIsInstalledWhole)
+{
+    const fs::path help = programDir() / "help";
+    ASSERT_TRUE(fs::is_regular_file(help / "index.html")) << *log_;
+    std::vector<std::string> pages = {"index.html"};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        const std::string page = readText(help / pages[i]);
+        EXPECT_NE(page.find("<title>"), std::string::npos) << pages[i];
+        for (const char* attribute : {"href=\"", "src=\""}) {
+            for (std::size_t at = page.find(attribute); at != std::string::npos; at = page.find(attribute, at + 1)) {
+                const std::size_t start = at + std::string(attribute).size();
+                std::string target = page.substr(start, page.find('"', start) - start);
+                if (target.find("://") != std::string::npos || target.rfind('#', 0) == 0)
+                    continue;
+                target = target.substr(0, target.find('#'));
+                EXPECT_TRUE(fs::is_regular_file(help / target)) << pages[i] << " -> " << target;
+                EXPECT_EQ(target.find(".md"), std::string::npos) << pages[i] << " -> " << target;
+                if (target.size() > 5 && target.substr(target.size() - 5) == ".html" &&
+                    std::find(pages.begin(), pages.end(), target) == pages.end())
+                    pages.push_back(target);
+            }
+        }
+    }
+    // The README and every document of docs/ the guide is made of.
+    for (const char* page : {"simulated-instrument.html", "decoders.html", "drawing-library.html"})
+        EXPECT_NE(std::find(pages.begin(), pages.end(), page), pages.end()) << page;
+    EXPECT_NE(readText(help / "index.html").find("Set up on a fresh Debian 12 machine"), std::string::npos);
 }
 
 TEST_F(InstallTree, DesktopEntryAndMetainfoValidate)
@@ -172,7 +206,8 @@ TEST(DebianPackage, DeclaresItsDependenciesAndRunsWhenUnpacked)
     const Outcome contents = run("dpkg-deb -c " + quoted(deb));
     for (const char* path : {"./usr/bin/NX -> ../lib/velmora7316l/NX", "./usr/lib/velmora7316l/NX",
                              "./usr/lib/udev/rules.d/60-velmora7316l.rules",
-                             "./usr/share/applications/com.ridizazudovez.NX.desktop"})
+                             "./usr/share/applications/com.ridizazudovez.NX.desktop",
+                             "./usr/lib/velmora7316l/help/index.html"})
         EXPECT_NE(contents.output.find(path), std::string::npos) << path << "\n" << contents.output;
 
     const fs::path root = dir / "root";
