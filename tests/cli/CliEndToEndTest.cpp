@@ -368,7 +368,8 @@ TEST_F(CliTest, MeasureInReadsBackACapturedFile)
     EXPECT_EQ(lines[1], "  Cycles  A3  b - a = " + std::to_string(-spi / 2));
     EXPECT_EQ(lines[2], "  Interval  T - b = 900.00us");
     EXPECT_EQ(lines[3], "  Rate  a - b = 555Hz");
-    EXPECT_EQ(lines[4], "  Interval  a - far = 4.90ms");
+    // A mark beyond the capture is measured where it is drawn, on the last sample.
+    EXPECT_EQ(lines[4], "  Interval  a - far = 1.95ms");
 }
 
 // An export written under renamed channels reads back as the same capture
