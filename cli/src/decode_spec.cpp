@@ -164,6 +164,16 @@ bool parseDecoderSpec(const std::string& option, const std::string& value, Decod
                       std::string& error)
 {
     spec = DecoderSpec{};
+    if (option == "--decoder") {
+        spec.kind = DecoderSpec::Kind::Protocol;
+        auto instance = nx::protocols::parseInstance(value, error);
+        if (!instance) {
+            error = "--decoder " + error;
+            return false;
+        }
+        spec.instance = std::move(*instance);
+        return true;
+    }
     const auto parts = split(value, ',');
     if (option == "--i2c") {
         spec.kind = DecoderSpec::Kind::I2c;
@@ -175,6 +185,23 @@ bool parseDecoderSpec(const std::string& option, const std::string& value, Decod
     }
     spec.kind = DecoderSpec::Kind::Spi;
     return parseSpi(parts, spec, error);
+}
+
+bool nameProtocolSpecs(std::vector<DecoderSpec>& specs, std::string& error)
+{
+    std::vector<nx::protocols::Instance> instances;
+    for (const DecoderSpec& s : specs)
+        if (s.kind == DecoderSpec::Kind::Protocol)
+            instances.push_back(s.instance);
+    if (!nx::protocols::nameInstances(instances, {}, error)) {
+        error = "--decoder " + error;
+        return false;
+    }
+    std::size_t k = 0;
+    for (DecoderSpec& s : specs)
+        if (s.kind == DecoderSpec::Kind::Protocol)
+            s.instance = std::move(instances[k++]);
+    return true;
 }
 
 } // namespace nx::cli

@@ -2,6 +2,9 @@
 
 #include <nx/model/Channels.h>
 
+#include <nx/acquisition/SettingsTables.h>
+
+#include <cmath>
 #include <cstdio>
 
 namespace nx::cli {
@@ -49,6 +52,9 @@ bool specLines(const std::vector<DecoderSpec>& specs, double samplePeriod, std::
             lines.push_back({DecoderRole::UartTx, "UART", "UART " + label(u.channel), kHex, u.dataBits, u});
             break;
         }
+        case DecoderSpec::Kind::Protocol:
+            lines.push_back({DecoderRole::None, spec.instance.name, spec.instance.name, kHex, 8, spec.instance});
+            break;
         case DecoderSpec::Kind::Spi:
             for (const auto& [data, name, role] : {std::tuple{spec.mosi, "SPI MOSI", DecoderRole::SpiMosi},
                                                    std::tuple{spec.miso, "SPI MISO", DecoderRole::SpiMiso}}) {
@@ -68,9 +74,15 @@ bool writeFrameCsv(std::ostream& out, const nx::decoders::PacketTable& table)
 {
     out << "Start,End,Decoder,Kind,Value,Flags\n";
     for (std::size_t r = 0; r < table.size() && out; ++r) {
+        out << table.start(r) << ',' << table.end(r) << ',' << table.line(r).name << ',';
+        if (table.isProtocolRow(r)) {
+            out << table.text(r, nx::decoders::kKindColumn) << ',';
+            nx::decoders::writeCsvField(out, table.text(r, nx::decoders::kValueColumn));
+            out << ',' << table.text(r, nx::decoders::kFlagsColumn) << '\n';
+            continue;
+        }
         const Frame& f = table.frame(r);
-        out << f.start << ',' << f.end << ',' << table.line(r).name << ',' << kindText(f.kind) << ','
-            << hexValue(f) << ',' << flagsText(f.flags) << '\n';
+        out << kindText(f.kind) << ',' << hexValue(f) << ',' << flagsText(f.flags) << '\n';
     }
     return static_cast<bool>(out);
 }
@@ -81,7 +93,16 @@ bool writeDecodedCsv(std::ostream& out, std::span<const std::uint32_t> samples, 
     std::vector<PacketLine> lines;
     if (!specLines(specs, samplePeriod, lines, error))
         return false;
-    const auto table = nx::decoders::PacketTable::decode(samples, 0, 0, std::move(lines));
+    // The rate whose sample period is the one given (the first external clock for none).
+    std::int32_t rateIndex = kInternalRateCount;
+    for (int r = 0; r < kInternalRateCount; ++r)
+        if (samplePeriod > 0 && std::abs(::samplePeriod(static_cast<unsigned>(r)) - samplePeriod) <= samplePeriod * 1e-9)
+            rateIndex = r;
+    const auto table = nx::decoders::PacketTable::decode(samples, rateIndex, 0, std::move(lines));
+    if (!table->problems().empty()) {
+        error = table->problems().front();
+        return false;
+    }
     return writeFrameCsv(out, *table);
 }
 

@@ -249,7 +249,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (auto e = needValue("the text to look for"))
                 return fail(*e);
             o.search = value;
-        } else if (arg == "--i2c" || arg == "--uart" || arg == "--spi") {
+        } else if (arg == "--i2c" || arg == "--uart" || arg == "--spi" || arg == "--decoder") {
             if (auto e = needValue("the decoder's lines"))
                 return fail(*e);
             DecoderSpec spec;
@@ -325,14 +325,16 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         o.command != Command::Decode)
         return fail("--timeout is for capture, render, measure and decode");
     if (o.command == Command::Decode && o.decoders.empty() && !o.workspace && o.in.empty())
-        return fail("decode needs at least one of --i2c, --uart, --spi, or a --workspace or --in file whose "
+        return fail("decode needs at least one of --i2c, --uart, --spi, --decoder, or a --workspace or --in file whose "
                     "decoders are switched on");
     if ((sawFormat || o.search) && !o.table)
         return fail("--format and --search are for decode --table");
     if (o.table && o.command != Command::Decode)
         return fail("--table is for decode");
     if (o.command != Command::Decode && !o.decoders.empty())
-        return fail("--i2c, --uart and --spi are for decode");
+        return fail("--i2c, --uart, --spi and --decoder are for decode");
+    if (std::string err; !nameProtocolSpecs(o.decoders, err))
+        return fail(err);
     return r;
 }
 

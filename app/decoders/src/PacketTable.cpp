@@ -2,6 +2,7 @@
 
 #include <nx/acquisition/SettingsTables.h>
 #include <nx/decode/list_settings.h>
+#include <nx/protocols/run.h>
 #include <nx/view/formats.h>
 
 #include <QString>
@@ -10,6 +11,7 @@
 #include <array>
 #include <charconv>
 #include <ostream>
+#include <queue>
 
 namespace nx::decoders {
 
@@ -22,9 +24,52 @@ std::string utf8(const std::u16string& s)
     return QString::fromStdU16String(s).toStdString();
 }
 
+bool usableInstance(const nx::protocols::Instance& i) { return i.protocol != nullptr; }
+
 bool usableLine(const PacketLine& l)
 {
-    return std::visit([](const auto& s) { return usable(s); }, l.settings);
+    if (const auto* i = std::get_if<nx::protocols::Instance>(&l.settings))
+        return usableInstance(*i);
+    return std::visit(
+        [](const auto& s) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(s)>, nx::protocols::Instance>)
+                return false;
+            else
+                return usable(s);
+        },
+        l.settings);
+}
+
+constexpr std::uint16_t kTroubleFlags = kNack | kParityError | kFramingError | kIncomplete;
+
+// Every frame of every line by start sample; on a tie the earlier line
+// first, within a line the order kept. Lines of both kinds.
+LineFrames mergeAll(const std::vector<Frames>& frames, const std::vector<nx::protocols::Frames>& protocol,
+                    const std::vector<char>& isProtocol)
+{
+    const std::size_t lines = frames.size();
+    auto count = [&](std::size_t l) { return isProtocol[l] ? protocol[l].rows.size() : frames[l].size(); };
+    auto startOf = [&](std::size_t l, std::size_t k) {
+        return isProtocol[l] ? protocol[l].rows[k].start : frames[l][k].start;
+    };
+    std::size_t total = 0;
+    for (std::size_t l = 0; l < lines; ++l)
+        total += count(l);
+    LineFrames order;
+    order.reserve(total);
+    using Head = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>; // start, line, frame
+    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+    for (std::size_t l = 0; l < lines; ++l)
+        if (count(l) != 0)
+            heads.emplace(startOf(l, 0), static_cast<std::uint32_t>(l), 0u);
+    while (!heads.empty()) {
+        const auto [start, l, k] = heads.top();
+        heads.pop();
+        order.push_back({l, k});
+        if (k + 1 < count(l))
+            heads.emplace(startOf(l, k + 1), l, k + 1);
+    }
+    return order;
 }
 
 Frames decodeLine(const PacketLine& l, Samples samples, const volatile std::int32_t* cancel)
@@ -53,7 +98,9 @@ bool contains(std::string_view text, std::string_view lowNeedle)
     return false;
 }
 
-void writeField(std::ostream& out, const std::string& field)
+} // namespace
+
+void writeCsvField(std::ostream& out, const std::string& field)
 {
     if (field.find_first_of(",\"\r\n") == std::string::npos) {
         out << field;
@@ -67,8 +114,6 @@ void writeField(std::ostream& out, const std::string& field)
     }
     out << '"';
 }
-
-} // namespace
 
 PacketLines packetLines(const DecoderSettings& st, std::int32_t rateIndex)
 {
@@ -138,13 +183,63 @@ std::shared_ptr<const PacketTable> PacketTable::decode(std::span<const std::uint
     table->triggerSample_ = triggerSample;
     table->lines_ = std::move(lines);
     std::vector<const Frames*> byLine;
-    table->frames_.reserve(table->lines_.size());
-    for (const PacketLine& l : table->lines_) {
-        table->frames_.push_back(usableLine(l) ? decodeLine(l, samples, cancel) : Frames{});
+    const std::size_t count = table->lines_.size();
+    table->frames_.reserve(count);
+    table->protocolFrames_.resize(count);
+    table->isProtocolLine_.assign(count, 0);
+    std::vector<nx::protocols::Instance> instances;
+    std::vector<std::size_t> instanceLines;
+    for (std::size_t i = 0; i < count; ++i) {
+        const PacketLine& l = table->lines_[i];
+        if (const auto* inst = std::get_if<nx::protocols::Instance>(&l.settings)) {
+            table->isProtocolLine_[i] = 1;
+            instances.push_back(*inst);
+            instanceLines.push_back(i);
+            table->frames_.emplace_back();
+        } else {
+            table->frames_.push_back(usableLine(l) ? decodeLine(l, samples, cancel) : Frames{});
+        }
         byLine.push_back(&table->frames_.back());
     }
-    table->order_ = mergeLines(byLine);
+    if (instances.empty()) {
+        table->order_ = mergeLines(byLine);
+        return table;
+    }
+    const auto rate = static_cast<unsigned>(rateIndex);
+    const double period = isExternalClock(rate) ? 0.0 : samplePeriod(rate);
+    std::vector<nx::protocols::InstanceFrames> results =
+        nx::protocols::decodeInstances(instances, samples, period, cancel);
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        if (!results[k].error.empty())
+            table->problems_.push_back(results[k].error);
+        table->protocolFrames_[instanceLines[k]] = std::move(results[k].frames);
+    }
+    table->order_ = mergeAll(table->frames_, table->protocolFrames_, table->isProtocolLine_);
     return table;
+}
+
+const nx::protocols::Frame& PacketTable::protocolFrame(std::size_t row) const
+{
+    const LineFrame& at = order_[row];
+    return protocolFrames_[at.line].rows[at.frame];
+}
+
+std::uint32_t PacketTable::start(std::size_t row) const
+{
+    return isProtocolRow(row) ? protocolFrame(row).start : frame(row).start;
+}
+
+std::uint32_t PacketTable::end(std::size_t row) const
+{
+    return isProtocolRow(row) ? protocolFrame(row).end : frame(row).end;
+}
+
+bool PacketTable::trouble(std::size_t row) const
+{
+    if (!isProtocolRow(row))
+        return (frame(row).flags & kTroubleFlags) != 0;
+    const auto& inst = std::get<nx::protocols::Instance>(line(row).settings);
+    return (protocolFrame(row).flags & ~inst.protocol->quietFlags) != 0;
 }
 
 const Frame& PacketTable::frame(std::size_t row) const
@@ -155,18 +250,41 @@ const Frame& PacketTable::frame(std::size_t row) const
 
 std::string PacketTable::text(std::size_t row, int column, int format) const
 {
-    const Frame& f = frame(row);
+    if (isProtocolRow(row)) {
+        const nx::protocols::Frame& f = protocolFrame(row);
+        const auto& frames = protocolFrames_[order_[row].line];
+        const nx::protocols::Protocol& p = *std::get<nx::protocols::Instance>(line(row).settings).protocol;
+        switch (column) {
+        case kKindColumn: return f.kind < p.kinds.size() ? p.kinds[f.kind] : std::string();
+        case kValueColumn:
+            // Numbers of up to 32 bits follow a chosen format; wider ones and texts stay as they are.
+            if (format != kLineFormat && f.text == 0 && f.bits != 0 && f.bits <= 32)
+                return valueText(static_cast<std::uint32_t>(f.value), format, f.bits);
+            return nx::protocols::valueText(frames, f);
+        case kFlagsColumn: return nx::protocols::flagsText(p, f.flags);
+        case kTimeColumn:
+        case kSampleColumn:
+        case kDecoderColumn:
+        case kLineColumn: break;
+        default: return {};
+        }
+    }
+    const std::uint32_t first = start(row);
     switch (column) {
     case kTimeColumn: {
         const auto rate = static_cast<unsigned>(rateIndex_);
         if (isExternalClock(rate))
             return {};
-        const double samples = static_cast<double>(f.start) - static_cast<double>(triggerSample_);
+        const double samples = static_cast<double>(first) - static_cast<double>(triggerSample_);
         return FormatSignedTime(samples * samplePeriod(rate));
     }
-    case kSampleColumn: return std::to_string(f.start);
+    case kSampleColumn: return std::to_string(first);
     case kDecoderColumn: return line(row).decoder;
     case kLineColumn: return line(row).name;
+    default: break;
+    }
+    const Frame& f = frame(row);
+    switch (column) {
     case kKindColumn: return kindText(f.kind);
     case kValueColumn:
         if (f.kind != FrameKind::Address && f.kind != FrameKind::Data)
@@ -214,6 +332,11 @@ std::vector<std::uint32_t> PacketTable::find(std::string_view needle, int format
         if ((r & 0xFFFF) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
             break;
         const LineFrame& at = order_[r];
+        if (isProtocolLine_[at.line]) {
+            if (lineHit[at.line] || protocolRowHit(r, low, format))
+                rows.push_back(static_cast<std::uint32_t>(r));
+            continue;
+        }
         const Frame& f = frames_[at.line][at.frame];
         bool hit = lineHit[at.line] || kindHit[static_cast<std::size_t>(f.kind) % kindHit.size()] ||
                    flagsMatch(f.flags);
@@ -231,6 +354,14 @@ std::vector<std::uint32_t> PacketTable::find(std::string_view needle, int format
     return rows;
 }
 
+bool PacketTable::protocolRowHit(std::size_t row, std::string_view low, int format) const
+{
+    for (const int column : {kKindColumn, kFlagsColumn, kValueColumn, kSampleColumn, kTimeColumn})
+        if (contains(text(row, column, format), low))
+            return true;
+    return false;
+}
+
 bool writePacketCsv(std::ostream& out, const PacketTable& table, const std::vector<std::uint32_t>* rows,
                     int format)
 {
@@ -243,7 +374,7 @@ bool writePacketCsv(std::ostream& out, const PacketTable& table, const std::vect
         for (int c = 0; c < kPacketColumns; ++c) {
             if (c != 0)
                 out << ',';
-            writeField(out, table.text(r, c, format));
+            writeCsvField(out, table.text(r, c, format));
         }
         out << '\n';
     }

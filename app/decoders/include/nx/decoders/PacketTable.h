@@ -8,6 +8,8 @@
 
 #include <nx/decode/decoders.h>
 #include <nx/decode/merge.h>
+#include <nx/protocols/frame.h>
+#include <nx/protocols/instance.h>
 
 #include <atomic>
 #include <cstdint>
@@ -21,14 +23,17 @@
 
 namespace nx::decoders {
 
-// One decoder line whose frames the table lists.
+// One decoder line whose frames the table lists: a line of the I2C, UART
+// or SPI decoder, or an instance of a protocol of the decoder framework
+// (then decoder and name are the instance's name).
 struct PacketLine {
     DecoderRole role = DecoderRole::None;
-    std::string decoder; // "I2C", "UART", "SPI"
+    std::string decoder; // "I2C", "UART", "SPI", or the instance's name
     std::string name;    // the band's label, UTF-8
     int format = nx::decode::kHex; // the decoder's own value format
     int bits = 8;                  // word length
-    std::variant<nx::decode::I2cSettings, nx::decode::UartSettings, nx::decode::SpiSettings> settings;
+    std::variant<nx::decode::I2cSettings, nx::decode::UartSettings, nx::decode::SpiSettings, nx::protocols::Instance>
+        settings;
 
     bool operator==(const PacketLine&) const = default;
 };
@@ -64,8 +69,17 @@ public:
 
     std::size_t size() const { return order_.size(); }
     const std::vector<PacketLine>& lines() const { return lines_; }
+    // Rows of the I2C, UART and SPI lines only (not isProtocolRow).
     const nx::decode::Frame& frame(std::size_t row) const;
     const PacketLine& line(std::size_t row) const { return lines_[order_[row].line]; }
+    bool isProtocolRow(std::size_t row) const { return isProtocolLine_[order_[row].line] != 0; }
+    std::uint32_t start(std::size_t row) const;
+    std::uint32_t end(std::size_t row) const;
+    // The frame has a flag that reports a fault (NACK, a parity, CRC or
+    // framing error, a frame cut short), shown in red.
+    bool trouble(std::size_t row) const;
+    // Why lines of the framework could not decode this capture.
+    const std::vector<std::string>& problems() const { return problems_; }
 
     // The text of a cell. Times are signed, relative to the trigger sample;
     // on an external clock there is no time. Conditions have no value.
@@ -78,12 +92,21 @@ public:
                                     const std::atomic<bool>* stop = nullptr) const;
 
 private:
+    const nx::protocols::Frame& protocolFrame(std::size_t row) const;
+    bool protocolRowHit(std::size_t row, std::string_view lowNeedle, int format) const;
+
     std::vector<PacketLine> lines_;
     std::vector<nx::decode::Frames> frames_;
+    std::vector<nx::protocols::Frames> protocolFrames_; // by line; empty for the I2C, UART and SPI lines
+    std::vector<char> isProtocolLine_;
+    std::vector<std::string> problems_;
     nx::decode::LineFrames order_;
     std::int32_t rateIndex_ = 0;
     std::uint32_t triggerSample_ = 0;
 };
+
+// One CSV field, quoted when it holds a comma, a quote or a line break.
+void writeCsvField(std::ostream& out, const std::string& field);
 
 // The table as CSV: the header, then the given rows (all when null), each
 // field quoted when it holds a comma, a quote or a line break.

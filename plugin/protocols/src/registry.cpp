@@ -1,0 +1,30 @@
+#include "nx/protocols/registry.h"
+
+#include "modules.h"
+
+namespace nx::protocols {
+
+std::span<const Protocol* const> registry()
+{
+    // The order of the Plug-in Manager's list and of `nxcli --help`.
+    static const Protocol* const list[] = {
+        &canProtocol(),
+        &linProtocol(),
+        &oneWireProtocol(),
+        &manchesterProtocol(),
+        &parallelProtocol(),
+        &i2sProtocol(),
+        &textLinesProtocol(),
+    };
+    return list;
+}
+
+const Protocol* findProtocol(std::string_view id)
+{
+    for (const Protocol* p : registry())
+        if (p->id == id)
+            return p;
+    return nullptr;
+}
+
+} // namespace nx::protocols

@@ -1,0 +1,199 @@
+// The decoder framework: the text form of an instance, its errors, naming,
+// and the input filter against a per-sample reference.
+#include <nx/protocols/registry.h>
+#include <nx/protocols/run.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <set>
+
+namespace {
+
+using namespace nx::protocols;
+
+TEST(Framework, BadDecoderTextsNameTheFault)
+{
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"flexray:rx=A0", "unknown decoder 'flexray'"},
+        {"can:rx=A0,bitrate=500000,speed=1", "can: unknown key 'speed'"},
+        {"can:bitrate=500000", "can: missing required key 'rx'"},
+        {"can:rx=A0,bitrate=0", "can: bitrate=0: out of range 1..10000000"},
+        {"can:rx=A0,bitrate=fast", "can: bitrate=fast: not a whole number"},
+        {"can:rx=C3,bitrate=500000", "can: rx=C3: not a channel"},
+        {"can:rx=A16,bitrate=500000", "can: rx=A16: not a channel"},
+        {"can:rx=A0,bitrate=500000,sample-point=99", "can: sample-point=99: out of range 50..95"},
+        {"can:rx=A0,bitrate=500000,glitch=3 parsecs", "can: glitch=3 parsecs: not a time"},
+        {"can:rx=A0,rx=A1,bitrate=1", "can: key 'rx' given twice"},
+        {"can:rx=A0,bitrate", "can: 'bitrate' is not KEY=VALUE"},
+        {"lin:rx=A0,baud=9600,checksum=sum", "lin: checksum=sum: expected one of classic|enhanced"},
+        {"i2s:sck=A0,ws=A1,sd=A0", "i2s: channel A0 is named twice"},
+        {"parallel:clk=A0,data=A1+B2+A1", "parallel: channel A1 is named twice"},
+        {"parallel:clk=A0,data=A1+Q", "parallel: data=A1+Q: 'Q' is not a channel"},
+        {"can:rx=A0,bitrate=1,name=", "can: name= needs a text"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(parseInstance(c.text, error)) << c.text;
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.text << " -> " << error;
+    }
+}
+
+TEST(Framework, TextFormIsCanonicalAndReadsBack)
+{
+    struct Case {
+        const char* in;
+        const char* canonical;
+    };
+    const Case cases[] = {
+        {"can:bitrate=500000,rx=b3", "can:rx=B3,bitrate=500000,sample-point=75"},
+        {"can:rx=A0,bitrate=125000,name=Body,glitch=300ns",
+         "can:rx=A0,bitrate=125000,sample-point=75,glitch=300ns,name=Body"},
+        {"parallel:data=A1+A2+B7,clk=A0,edge=both", "parallel:clk=A0,data=A1+A2+B7,edge=both"},
+        {"text:on=Body", "text:on=Body"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto inst = parseInstance(c.in, error);
+        ASSERT_TRUE(inst) << error;
+        EXPECT_EQ(inst->text(), c.canonical);
+        auto again = parseInstance(inst->text(), error);
+        ASSERT_TRUE(again) << error;
+        EXPECT_EQ(*again, *inst);
+    }
+    std::string error;
+    auto glitchy = parseInstance("can:rx=A0,bitrate=1,glitch=1.5us", error);
+    ASSERT_TRUE(glitchy);
+    EXPECT_DOUBLE_EQ(glitchy->glitch, 1.5e-6);
+    EXPECT_EQ(glitchy->channelMask(), 1u);
+}
+
+TEST(Framework, InstancesAreNamedByTheirProtocol)
+{
+    std::string error;
+    std::vector<Instance> list;
+    for (const char* t : {"can:rx=A0,bitrate=1", "can:rx=A1,bitrate=1", "lin:rx=A0,baud=1", "can:rx=A2,bitrate=1,name=CAN3",
+                          "can:rx=A3,bitrate=1", "text:on=CAN2"})
+        list.push_back(*parseInstance(t, error));
+    ASSERT_TRUE(nameInstances(list, {"UART"}, error)) << error;
+    std::vector<std::string> names;
+    for (const auto& i : list)
+        names.push_back(i.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"CAN", "CAN2", "LIN", "CAN3", "CAN4", "Text"}));
+
+    std::vector<Instance> clash{*parseInstance("can:rx=A0,bitrate=1,name=UART", error)};
+    EXPECT_FALSE(nameInstances(clash, {"UART"}, error));
+    EXPECT_EQ(error, "two decoders are named 'UART'");
+
+    std::vector<Instance> dangling{*parseInstance("text:on=CAN", error), *parseInstance("can:rx=A0,bitrate=1", error)};
+    EXPECT_FALSE(nameInstances(dangling, {}, error));
+    EXPECT_EQ(error, "Text: on=CAN names no decoder given before it");
+}
+
+TEST(Framework, TimingDecodersNeedATimeBase)
+{
+    std::string error;
+    std::vector<Instance> list{*parseInstance("can:rx=A0,bitrate=1000000", error),
+                               *parseInstance("parallel:clk=A0,data=A1,glitch=10ns", error),
+                               *parseInstance("parallel:clk=A0,data=A1", error)};
+    ASSERT_TRUE(nameInstances(list, {}, error));
+    std::vector<std::uint32_t> w(100, 0);
+    auto external = decodeInstances(list, w, 0.0);
+    EXPECT_EQ(external[0].error, "CAN needs an internal sample rate (an external clock gives no time base)");
+    EXPECT_EQ(external[1].error, "Parallel needs an internal sample rate (an external clock gives no time base)");
+    EXPECT_EQ(external[2].error, "");
+    auto slow = decodeInstances(list, w, 1e-6); // 1 MS/s: a 1 Mbit/s bit is one sample
+    EXPECT_EQ(slow[0].error, "CAN: a bit at this bit rate is shorter than two samples; capture at a higher rate");
+}
+
+// Per channel, per sample: a run of one level shorter than `min` samples that
+// ends inside the capture takes the level from before it.
+std::vector<std::uint32_t> referenceFilter(std::vector<std::uint32_t> w, std::uint32_t mask, std::uint32_t min)
+{
+    for (int c = 0; c < 32; ++c) {
+        const std::uint32_t bit = 1u << c;
+        if ((mask & bit) == 0 || w.empty())
+            continue;
+        std::uint32_t stable = w[0] & bit;
+        for (std::size_t k = 1; k < w.size();) {
+            if ((w[k] & bit) == stable) {
+                ++k;
+                continue;
+            }
+            std::size_t r = k + 1;
+            while (r < w.size() && r < k + min && (w[r] & bit) != stable)
+                ++r;
+            if (r < w.size() && r < k + min) {
+                for (std::size_t i = k; i < r; ++i)
+                    w[i] = (w[i] & ~bit) | stable;
+                k = r;
+            } else {
+                stable = w[k] & bit;
+                ++k;
+            }
+        }
+    }
+    return w;
+}
+
+TEST(Framework, GlitchFilterMatchesAPlainWalkOnSeededRandomData)
+{
+    std::mt19937 rng(2029);
+    for (int round = 0; round < 40; ++round) {
+        const std::size_t n = 200 + rng() % 3000;
+        std::vector<std::uint32_t> w(n);
+        std::uint32_t level = static_cast<std::uint32_t>(rng());
+        for (auto& x : w) {
+            // Runs of every width, down to single-sample spikes.
+            if (rng() % 6 == 0)
+                level ^= 1u << (rng() % 32);
+            if (rng() % 9 == 0)
+                level ^= static_cast<std::uint32_t>(rng()) & static_cast<std::uint32_t>(rng());
+            x = level;
+        }
+        const std::uint32_t mask = round % 4 == 0 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(rng());
+        const std::uint32_t min = 1 + rng() % 12;
+        std::vector<std::uint32_t> storage;
+        const auto got = removeGlitches(w, mask, min, storage);
+        const auto want = referenceFilter(w, mask, min);
+        ASSERT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), want) << "round " << round << " min " << min;
+    }
+}
+
+TEST(Framework, GlitchFilterLeavesCleanCapturesUncopied)
+{
+    std::vector<std::uint32_t> w(1000, 0);
+    for (std::size_t i = 100; i < 300; ++i)
+        w[i] = 1;
+    w[500] = 2; // a spike on a channel outside the mask
+    std::vector<std::uint32_t> storage;
+    const auto got = removeGlitches(w, 1u, 10, storage);
+    EXPECT_EQ(got.data(), w.data());
+    EXPECT_TRUE(storage.empty());
+}
+
+TEST(Framework, EveryRegisteredProtocolIsComplete)
+{
+    std::set<std::string> ids, titles;
+    for (const Protocol* p : registry()) {
+        EXPECT_TRUE(ids.insert(p->id).second) << p->id;
+        EXPECT_TRUE(titles.insert(p->title).second) << p->title;
+        EXPECT_NE(p->make, nullptr) << p->id;
+        EXPECT_FALSE(p->kinds.empty()) << p->id;
+        EXPECT_LE(p->kinds.size(), 256u) << p->id;
+        EXPECT_LE(p->flags.size(), 32u) << p->id;
+        for (const SettingSpec& s : p->settings) {
+            EXPECT_FALSE(s.key == "name" || s.key == "glitch") << p->id;
+            if (!s.fallback.empty()) {
+                std::string canonical, error;
+                EXPECT_TRUE(normaliseSetting(s, s.fallback, canonical, error)) << p->id << " " << s.key << ": " << error;
+            }
+        }
+    }
+}
+
+} // namespace
