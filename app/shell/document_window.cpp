@@ -5,6 +5,7 @@
 
 #include "command_ids.h"
 #include "control_window.h"
+#include "language_menu.h"
 #include "main_frame.h"
 #include "win_message.h"
 #include "workspace_commands.h"
@@ -54,7 +55,7 @@ void DocumentWindow::Sink::post(int message, std::intptr_t wParam, std::intptr_t
 DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
     : frame_(frame), deviceIndex_(deviceIndex), doc_(std::make_unique<CNXDoc>()), sink_(frame), view_(new CNXView(this))
 {
-    setWindowTitle(QStringLiteral("Logic Analyzer"));
+    setWindowTitle(documentTitle(frame.languageTable()));
     setWidget(view_);
     workspace_ = std::make_unique<DocumentWorkspace>(*doc_, *view_, sink_);
     // Capture files carry the set-up with their samples.

@@ -28,18 +28,26 @@ void relabel(QAction& item, const std::vector<int>& path, const nx::language::La
     item.setText(shown);
 }
 
-void relabelItems(const QList<QAction*>& items, std::vector<int>& path, const nx::language::LanguageTable& table)
+// `nodes` is the menu's part of the menu tree, when it has one: its items
+// give the key positions of the items shown (an added item is keyed after the
+// known ones). Items beyond the tree (marks, language files, recent files)
+// are keyed by where they are shown.
+void relabelItems(const QList<QAction*>& items, const std::vector<MenuNode>* nodes, std::vector<int>& path,
+                  const nx::language::LanguageTable& table)
 {
     if (static_cast<int>(path.size()) >= kMaxLevels)
         return;
-    for (int pos = 0; pos < items.size() && pos <= kMaxPosition; ++pos) {
+    const std::vector<int> positions = nodes ? keyPositions(*nodes) : std::vector<int>();
+    for (int pos = 0; pos < items.size(); ++pos) {
         QAction* item = items[pos];
-        if (item->isSeparator())
+        const auto index = static_cast<std::size_t>(pos);
+        const int keyPosition = index < positions.size() ? positions[index] : pos;
+        if (item->isSeparator() || keyPosition > kMaxPosition)
             continue;
-        path.push_back(pos);
+        path.push_back(keyPosition);
         relabel(*item, path, table);
         if (QMenu* sub = item->menu())
-            relabelItems(sub->actions(), path, table);
+            relabelItems(sub->actions(), index < positions.size() ? &(*nodes)[index].items : nullptr, path, table);
         path.pop_back();
     }
 }
@@ -48,8 +56,15 @@ void relabelItems(const QList<QAction*>& items, std::vector<int>& path, const nx
 
 void relabelMenuBar(QMenuBar& bar, const nx::language::LanguageTable& table)
 {
+    const std::vector<MenuNode> tree = builtinMenuTree();
     std::vector<int> path;
-    relabelItems(bar.actions(), path, table);
+    relabelItems(bar.actions(), &tree, path, table);
+}
+
+QString documentTitle(const nx::language::LanguageTable& table)
+{
+    const auto text = table.find(kDocumentTitleText);
+    return text && !text->isEmpty() ? *text : QStringLiteral("Logic Analyzer");
 }
 
 QMenu* menuHolding(const QAction* action)

@@ -120,6 +120,7 @@ void CMainFrame::applyLanguage(int index)
     for (QMdiSubWindow* w : windows) {
         if (auto* doc = qobject_cast<DocumentWindow*>(w)) {
             anyDocument = true;
+            doc->setWindowTitle(documentTitle(table));
             QCoreApplication::postEvent(this, new WinMessageEvent(kMsgConnectionState,
                                                                   doc->document().deviceConnected(),
                                                                   doc->document().runState()));

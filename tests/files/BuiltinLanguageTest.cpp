@@ -21,8 +21,8 @@ const std::vector<std::pair<const char*, const char*>> kMenuKeys = {
     {"800", "&File"}, {"80000", "Save WorkSpace"}, {"80001", "Load WorkSpace"}, {"80002", "--"},
     {"80003", "Export As CSV File"}, {"80004", "Export As TXT File"}, {"80005", "Export As BMP File"},
     {"80006", "--"}, {"80007", "&Print..."}, {"80008", "Print Pre&view"}, {"80009", "P&rint Setup..."},
-    {"80010", "--"}, {"80011", "&Open Capture..."}, {"80012", "&Save Capture..."}, {"80013", "Recent Captures"},
-    {"8001300", "(Empty)"}, {"80014", "--"}, {"80015", "E&xit"}, {"801", "&View"}, {"80100", "Toolbar"}, {"80101", "&Status Bar"},
+    {"80010", "--"}, {"80011", "E&xit"}, {"80012", "&Open Capture..."}, {"80013", "&Save Capture..."},
+    {"80014", "Recent Captures"}, {"8001400", "(Empty)"}, {"80015", "--"}, {"801", "&View"}, {"80100", "Toolbar"}, {"80101", "&Status Bar"},
     {"80102", "Control Window"}, {"80103", "--"}, {"80104", "Show Grid"}, {"80105", "Show Mark"},
     {"80106", "Show Trigger"}, {"80107", "Show Measure"}, {"80108", "--"}, {"80109", "Background Color"},
     {"80110", "Application Look"}, {"8011000", "Default"}, {"8011001", "--"}, {"8011002", "Sky Style"},
@@ -44,7 +44,7 @@ const std::vector<std::pair<const char*, const char*>> kDialogKeys = {
 };
 
 const std::vector<int> kControlKeys = {
-    1000, 1001, 1003, 1005, 1010, 1013, 1012, 1093, 1094, 1101, 1108, 1110, 1112, 1113, 1115, 1117,
+    1000, 1001, 1003, 1005, 1006, 1007, 1010, 1013, 1012, 1093, 1094, 1101, 1108, 1110, 1112, 1113, 1115, 1117,
     1124, 1126, 1127, 1129, 1163, 1164, 1166, 1168, 1171, 1172, 1174, 1176, 1178, 1179, 1181, 1183,
     1185, 1187, 1189, 1191, 1192, 1205, 1209, 1135, 1136, 1137, 1141, 1142, 1143, 1144, 1145, 1146,
     1152, 1154, 1155, 1156, 1157, 1161, 1193, 1194, 1198, 1199, 1200, 1201, 1202, 1027, 1029, 1030,
@@ -65,9 +65,15 @@ const char* const kStrings[] = {
     "Advance", "Immediately",
 };
 
+// String ids of our own, after the described ones.
+const std::vector<std::pair<const char*, const char*>> kOwnStrings = {
+    {"10300", "Logic Analyzer"},
+};
+
 // Captions of control keys that the dialogs' descriptions give.
 const std::vector<std::pair<int, const char*>> kKnownCaptions = {
     {1000, "Horizontal"}, {1001, "Sample Rate"}, {1003, "Sample Depth"}, {1005, "Threshold"},
+    {1006, "Level A"}, {1007, "Level B"},
     {1010, "Trigger"}, {1013, "Trigger Condition"}, {1012, "Force Trigger"}, {1101, "Single"},
     {1093, "Center the window"}, {1094, "Samples"}, {1108, "Name"}, {1110, "Color"}, {1112, "Position"},
     {1113, "From"}, {1115, "To"}, {1117, "Measure"}, {1161, "Reverse"},
@@ -88,18 +94,19 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     EXPECT_EQ(static_cast<unsigned char>(b[1]), 0xFE);
     EXPECT_EQ(b.size() % 2, 0);
     // The described file is 7854 bytes; ours carries captions of our own for
-    // the controls whose captions are not described and the File menu's
-    // capture items, Analyzer's Find and View's Decoded Packets, and comes to 8154.
-    EXPECT_EQ(b.size(), 8154);
+    // the controls whose captions are not described, the threshold levels,
+    // the File menu's capture items, Analyzer's Find, View's Decoded Packets
+    // and texts of our own, and comes to 8254.
+    EXPECT_EQ(b.size(), 8254);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 232);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 232);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 232);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 235);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 235);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 235);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 233);
+    ASSERT_EQ(lines.size(), 236);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -118,8 +125,10 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
     int id = 10000;
     for (const char* t : kStrings)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 232u);
-    ASSERT_EQ(lines.size(), 233);
+    for (const auto& [k, t] : kOwnStrings)
+        expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
+    ASSERT_EQ(expected.size(), 235u);
+    ASSERT_EQ(lines.size(), 236);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace nx::shell;
 
 TEST(TypedVoltage, ReadsTheLeadingDecimalNumber)
@@ -75,6 +77,7 @@ TEST(MenuTree, PositionalKeysMatchTheBuiltInLanguageTable)
     EXPECT_EQ(menuKey({3, 12}), 80312);
     EXPECT_EQ(menuKey({1, 10, 6}), 8011006);
     EXPECT_EQ(menuKey({1, 2, 3, 4}), 801020304);
+    // Paths are positions as shown.
     const struct {
         std::vector<int> path;
         const char* text;
@@ -88,6 +91,73 @@ TEST(MenuTree, PositionalKeysMatchTheBuiltInLanguageTable)
         for (std::size_t i = 1; i < it.path.size(); ++i)
             n = &n->items.at(static_cast<std::size_t>(it.path[i]));
         EXPECT_EQ(n->text.split(QLatin1Char('\t')).first(), QString::fromUtf8(it.text));
+    }
+}
+
+TEST(MenuTree, KnownItemsKeepTheirKeysWhereverAddedItemsAreShown)
+{
+    // The menu keys language files are written for, with the item each names.
+    const std::vector<std::pair<long long, const char*>> known = {
+        {800, "&File"}, {80000, "Save WorkSpace"}, {80001, "Load WorkSpace"}, {80002, "--"},
+        {80003, "Export As CSV File"}, {80004, "Export As TXT File"}, {80005, "Export As BMP File"},
+        {80006, "--"}, {80007, "&Print..."}, {80008, "Print Pre&view"}, {80009, "P&rint Setup..."},
+        {80010, "--"}, {80011, "E&xit"}, {801, "&View"}, {80100, "Toolbar"}, {80101, "&Status Bar"},
+        {80102, "Control Window"}, {80103, "--"}, {80104, "Show Grid"}, {80105, "Show Mark"},
+        {80106, "Show Trigger"}, {80107, "Show Measure"}, {80108, "--"}, {80109, "Background Color"},
+        {80110, "Application Look"}, {8011000, "Default"}, {8011001, "--"}, {8011002, "Sky Style"},
+        {8011003, "Blue Style"}, {8011004, "Aqua Style"}, {8011005, "Black Style"}, {8011006, "Silver Style"},
+        {802, "Setup"}, {80200, "Signal Name Setup..."}, {80201, "Bus Setup..."}, {80202, "Trigger Setup..."},
+        {80203, "Factory Setup"}, {803, "Analyzer"}, {80300, "Scroll to First Sample"},
+        {80301, "Scroll to Trigger"}, {80302, "Scroll to Last Sample"}, {80303, "Scroll to Mark"},
+        {8030300, "M1"}, {80304, "--"}, {80305, "New Mark"}, {80306, "New Measurement"}, {80307, "--"},
+        {80308, "Zoom In"}, {80309, "Zoom Out"}, {80310, "Zoom All"}, {80311, "--"},
+        {80312, "Plug-in Manager..."}, {804, "&Help"}, {80400, "Content..."}, {80401, "&About NX..."},
+        {80402, "--"}, {80403, "Language"}, {8040300, "Default(English)"},
+    };
+    // Items beyond those, with the keys they get after the known items of their menu.
+    const std::vector<std::pair<long long, const char*>> added = {
+        {80012, "&Open Capture..."}, {80013, "&Save Capture..."}, {80014, "Recent Captures"},
+        {8001400, "(Empty)"},        {80015, "--"},               {80111, "--"},
+        {80112, "Decoded Packets"},  {80313, "--"},               {80314, "&Find..."},
+    };
+    std::map<long long, QString> shown;
+    const std::vector<MenuNode> tree = builtinMenuTree(); // the items point into it
+    for (const KeyedMenuItem& k : keyedMenuItems(tree)) {
+        EXPECT_TRUE(shown.emplace(k.key, k.node->text.section(QLatin1Char('\t'), 0, 0)).second)
+            << "two items share key " << k.key;
+    }
+    for (const auto& list : {known, added})
+        for (const auto& [key, text] : list) {
+            ASSERT_TRUE(shown.count(key)) << key;
+            EXPECT_EQ(shown[key], QString::fromUtf8(text)) << key;
+        }
+    // Every item is one of the two lists (M2 and the Language submenu's
+    // separator are the known menu's too: 8030301, 8040301).
+    EXPECT_EQ(shown.size(), known.size() + added.size() + 2);
+}
+
+TEST(MenuTree, AddedItemsAreKeyedAfterTheKnownOnesOfTheirMenu)
+{
+    auto node = [](bool added) {
+        MenuNode n;
+        n.added = added;
+        return n;
+    };
+    const struct {
+        std::vector<bool> added;
+        std::vector<int> positions;
+    } cases[] = {
+        {{}, {}},
+        {{false, false, false}, {0, 1, 2}},
+        {{true, false}, {1, 0}},
+        {{false, true, true, false}, {0, 2, 3, 1}},
+        {{true, true}, {0, 1}},
+    };
+    for (const auto& c : cases) {
+        std::vector<MenuNode> items;
+        for (bool a : c.added)
+            items.push_back(node(a));
+        EXPECT_EQ(keyPositions(items), c.positions);
     }
 }
 

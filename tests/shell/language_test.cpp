@@ -6,7 +6,9 @@
 #include "document_window.h"
 #include "language_menu.h"
 #include "main_frame.h"
+#include "menu_tree.h"
 
+#include <nx/language/BuiltinLanguage.h>
 #include <nx/language/LanguageManager.h>
 #include <nx/language/LanguageReader.h>
 #include <nx/language/TranslateDialog.h>
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 
 using namespace nx::shell;
 using nx::language::LanguageTable;
@@ -145,7 +148,7 @@ TEST(LanguageMenu, PositionalKeysRelabelItemsWhateverTheirCommand)
                                    {"80000", "Not this"},
                                    {"80002", "Trenner"},
                                    {"80003", "Export As CSV File#Ctrl+V"},
-                                   {"80015", "--"},
+                                   {"80011", "--"},
                                    {"8011002", "Himmel"},
                                    {"8030300", "Erste Marke"}});
     relabelMenuBar(*f.menuBar(), t);
@@ -169,6 +172,73 @@ TEST(LanguageMenu, PositionalKeysRelabelItemsWhateverTheirCommand)
     QStyleOptionMenuItem opt;
     probe.initStyleOption(&opt, csv);
     EXPECT_EQ(opt.text, QStringLiteral("Export As CSV File\tCtrl+V"));
+}
+
+TEST(LanguageMenu, KnownKeysNameTheirItemsAndAddedItemsHaveKeysOfTheirOwn)
+{
+    CMainFrame f(0);
+    // A file written for the known menu: 80011 is Exit, whatever was added before it.
+    relabelMenuBar(*f.menuBar(), table({{"80010", "Trenner"}, {"80011", "&Beenden"}}));
+    EXPECT_EQ(f.action(nx::cmd::AppExit)->text(), QStringLiteral("&Beenden"));
+    EXPECT_EQ(f.action(nx::cmd::OpenCapture)->text(), QStringLiteral("&Open Capture..."));
+    EXPECT_TRUE(f.menuBar()->actions()[0]->menu()->actions()[10]->isSeparator());
+
+    // The added items answer to keys after the known items of their menu.
+    relabelMenuBar(*f.menuBar(), table({{"80012", "Aufzeichnung \xC3\xB6ffnen...#Ctrl+O"},
+                                        {"80013", "Aufzeichnung speichern..."},
+                                        {"80014", "Zuletzt"},
+                                        {"8001400", "(leer)"},
+                                        {"80112", "Dekodierte Pakete"},
+                                        {"80314", "&Suchen...#Ctrl+F"}}));
+    EXPECT_EQ(f.action(nx::cmd::AppExit)->text(), QStringLiteral("&Beenden"));
+    EXPECT_EQ(f.action(nx::cmd::OpenCapture)->text(), QString::fromUtf8("Aufzeichnung \xC3\xB6ffnen...\tCtrl+O"));
+    EXPECT_EQ(f.action(nx::cmd::SaveCapture)->text(), QStringLiteral("Aufzeichnung speichern..."));
+    QMenu* recent = menuHolding(f.action(nx::cmd::RecentCaptureFirst));
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->menuAction()->text(), QStringLiteral("Zuletzt"));
+    EXPECT_EQ(f.action(nx::cmd::RecentCaptureFirst)->text(), QStringLiteral("(leer)"));
+    EXPECT_EQ(f.action(nx::cmd::ShowPackets)->text(), QStringLiteral("Dekodierte Pakete"));
+    EXPECT_EQ(f.action(nx::cmd::Find)->text(), QStringLiteral("&Suchen...\tCtrl+F"));
+    EXPECT_EQ(f.action(nx::cmd::PluginManager)->text(), QStringLiteral("Plug-in Manager..."));
+}
+
+// The built-in English file names every item of the menu tree by its key with
+// the tree's own text, and holds no menu key that names nothing; the German
+// file has a text for each of those keys.
+TEST(LanguageMenu, ShippedFilesAgreeWithTheMenuTree)
+{
+    const LanguageTable en = nx::language::parseLanguage(nx::language::builtinLanguageBytes());
+    CMainFrame f(0); // finds the German file beside the program
+    ASSERT_FALSE(f.language().foundFiles().empty());
+    const LanguageTable de = nx::language::parseLanguage(nx::language::readLanguageFile(
+        f.language().languageFolder() + QLatin1Char('/') + f.language().foundFiles().first()));
+    ASSERT_EQ(nx::language::languageNameOf(de), QStringLiteral("Deutsch"));
+
+    std::set<long long> treeKeys;
+    const std::vector<MenuNode> tree = builtinMenuTree(); // the items point into it
+    for (const KeyedMenuItem& k : keyedMenuItems(tree)) {
+        treeKeys.insert(k.key);
+        if (k.node->isSeparator())
+            continue;
+        // M2 and the Language submenu's first item have no line of their own.
+        if (k.key == 8030301 || k.key == 8040300)
+            continue;
+        const auto text = en.find(k.key);
+        ASSERT_TRUE(text.has_value()) << k.key;
+        EXPECT_EQ(text->section(QLatin1Char('#'), 0, 0), k.node->text.section(QLatin1Char('\t'), 0, 0)) << k.key;
+        const auto german = de.find(k.key);
+        ASSERT_TRUE(german.has_value()) << k.key;
+        EXPECT_FALSE(nx::language::isSeparatorText(*german)) << k.key;
+    }
+    auto isMenuKey = [](long long key) {
+        return (key >= 800 && key < 900) || (key >= 80000 && key < 90000) || key >= 8000000;
+    };
+    for (const QString& key : en.keys()) {
+        const long long k = key.toLongLong();
+        // 8070500 and 8070501 name no item of the menu; they are carried as they are.
+        if (isMenuKey(k) && k != 8070500 && k != 8070501)
+            EXPECT_TRUE(treeKeys.count(k)) << k << " names no item";
+    }
 }
 
 TEST(TranslateDialog, ControlsAreRelabelledByIdInEveryDialog)
@@ -234,7 +304,9 @@ TEST(LanguageSubmenu, GermanChosenAppliesEverywhereAndSurvivesARestart)
         EXPECT_EQ(controlText(f.controlWindow(), "1001"), QStringLiteral("Abtastrate"));
         EXPECT_EQ(controlText(f.controlWindow(), "1005"), QStringLiteral("Schwelle"));
         EXPECT_EQ(controlText(f.controlWindow(), "1101"), QStringLiteral("Einzeln"));
-        EXPECT_EQ(controlText(f.controlWindow(), "1006"), QStringLiteral("Level A")); // no key
+        EXPECT_EQ(controlText(f.controlWindow(), "1006"), QStringLiteral("Pegel A"));
+        EXPECT_EQ(controlText(f.controlWindow(), "1007"), QStringLiteral("Pegel B"));
+        EXPECT_EQ(controlText(f.controlWindow(), "1014"), QStringLiteral("V")); // no key
         EXPECT_EQ(f.controlWindow()->runButton()->text(), QStringLiteral("Stopp"));
 
         // A dialog below the frame finds the frame's language.
@@ -277,15 +349,20 @@ TEST(LanguageSubmenu, OpenDocumentsReportTheirStateAgainInTheNewLanguage)
     {
         CMainFrame f(0);
         f.show();
-        f.newDocument();
+        DocumentWindow* doc = f.newDocument();
         ASSERT_TRUE(waitFor([&] { return f.connectionText() == QStringLiteral("Connected"); }));
+        EXPECT_EQ(doc->windowTitle(), QStringLiteral("Logic Analyzer"));
         chooseLanguage(f, nx::cmd::LanguageFirst);
         ASSERT_TRUE(waitFor([&] { return f.connectionText() == QStringLiteral("Verbunden"); }));
+        EXPECT_EQ(doc->windowTitle(), QStringLiteral("Logikanalysator"));
         EXPECT_EQ(f.captureStateText(), QString::fromUtf8("Läuft..."));
         EXPECT_EQ(f.controlWindow()->runButton()->text(), QStringLiteral("Stopp"));
         f.controlWindow()->runButton()->click();
         ASSERT_TRUE(waitFor([&] { return f.controlWindow()->runButton()->text() == QStringLiteral("Start"); }));
         EXPECT_EQ(f.captureStateText(), QStringLiteral("Stopp"));
+        // A document opened in German is titled in German.
+        DocumentWindow* second = f.newDocument();
+        EXPECT_EQ(second->windowTitle(), QStringLiteral("Logikanalysator"));
     }
     nx::driver::setBackend(nullptr);
     QFile::remove(dataHome->path() + QStringLiteral("/Velmora7316L/lan.set"));

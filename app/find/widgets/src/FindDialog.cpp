@@ -1,5 +1,6 @@
 #include "nx/find/FindDialog.h"
 
+#include <nx/language/TranslateDialog.h>
 #include <nx/model/Channels.h>
 
 #include <QCheckBox>
@@ -30,7 +31,12 @@ FindDialog::FindDialog(QWidget* parent)
     setWindowTitle(QStringLiteral("Find"));
     kind_->addItems({QStringLiteral("Bus value"), QStringLiteral("Channel pattern"), QStringLiteral("Edge"),
                      QStringLiteral("Channel pattern and edge")});
-    edge_->addItems({QStringLiteral("Rise"), QStringLiteral("Fall"), QStringLiteral("Rise or Fall")});
+    // The edge names are the trigger's, in the language in use.
+    const auto edgeName = [this](int textId, const char* english) {
+        const QString text = nx::language::LanguageText(this, textId);
+        return text.isEmpty() ? QString::fromLatin1(english) : text;
+    };
+    edge_->addItems({edgeName(10005, "Rise"), edgeName(10006, "Fall"), edgeName(10007, "Rise or Fall")});
     for (QLineEdit* e : {busValue_, mask_, value_})
         e->setPlaceholderText(QStringLiteral("1010b, 1Fh or decimal"));
     auto* form = new QFormLayout;
