@@ -4,6 +4,8 @@
 #include "nx/view/interaction.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/language/LanguageHolder.h>
+#include <nx/language/LanguageTable.h>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -217,6 +219,68 @@ TEST_F(Interaction, AnalyzerMenuHasItsItemsAndOneGroupPerMarkKind)
     marks().clear();
     menu = rightClick(700);
     EXPECT_EQ(ids(menu), (std::vector<int>{ShowGrid, ShowMark, ShowTrigger, 0, -1, 0, NewMark, NewMeasurement}));
+    menu->close();
+}
+
+namespace {
+// A window that owns a language, as the main frame does.
+struct LanguageWindow : QWidget, nx::language::LanguageHolder {
+    const nx::language::LanguageTable& languageTable() const override { return table; }
+    nx::language::LanguageTable table;
+};
+} // namespace
+
+TEST_F(Interaction, ContextMenusTakeTheirTextsFromTheLanguageInUse)
+{
+    using namespace nx::view::cmd;
+    LanguageWindow window;
+    for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
+             {"80104", "Raster anzeigen"}, {"80105", "Marken anzeigen"}, {"10028", "Erweiterungen"},
+             {"80305", "Neue Marke"}, {"80306", "Neue Messung"}, {"10016", "Gesetzt"}, {"10017", "Springen zu"},
+             {"10029", "Marke l\xC3\xB6schen"}, {"10030", "Markeneigenschaften"}, {"80106", "--"}})
+        window.table.append(QString::fromLatin1(key), QString::fromUtf8(text));
+    // The view goes back to the fixture before the window is destroyed.
+    struct Unparent {
+        CNXView* view;
+        ~Unparent() { view->setParent(nullptr); }
+    } unparent{view.get()};
+    view->setParent(&window);
+    view->move(0, 0);
+    view->show();
+    window.resize(view->size());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const auto texts = [](QMenu* menu) {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << (a->isSeparator() ? QStringLiteral("--") : a->text());
+        return out;
+    };
+    QMenu* menu = rightClick(700);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(texts(menu), (QStringList{"Raster anzeigen", "Marken anzeigen", "Show Trigger", "--", "Erweiterungen",
+                                        "--", "Neue Marke", "Neue Messung", "--", "Gesetzt M1", "Gesetzt M2", "--",
+                                        "Springen zu M1", "Springen zu M2"}));
+    EXPECT_EQ(ids(menu), (std::vector<int>{ShowGrid, ShowMark, ShowTrigger, 0, -1, 0, NewMark, NewMeasurement, 0,
+                                           10500, 10501, 0, 10001, 10002}));
+    // The relabelled items still run their commands.
+    choose(menu, 10500);
+    EXPECT_EQ(marks()[0].position, 1224);
+
+    menu = rightClick(622);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(texts(menu), (QStringList{"Neue Marke", QString::fromUtf8("Marke l\xC3\xB6schen"), "Markeneigenschaften"}));
+    menu->close();
+
+    // A language without the words of the mark items: "%s %s" of an empty text.
+    window.table = nx::language::LanguageTable();
+    window.table.append(QStringLiteral("80104"), QStringLiteral("Raster"));
+    menu = rightClick(750);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("Raster"));
+    EXPECT_EQ(menu->actions()[6]->text(), QStringLiteral("New Mark"));
+    EXPECT_EQ(menu->actions()[9]->text(), QStringLiteral(" M1"));
     menu->close();
 }
 

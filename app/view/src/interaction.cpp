@@ -36,9 +36,20 @@ namespace {
 MenuEntry item(int textId, const char16_t* text, int id) { return MenuEntry{textId, text, id, {}}; }
 MenuEntry separator() { return MenuEntry{}; }
 
+// Puts the language's texts on the entries that have a language id.
+void translate(std::vector<MenuEntry>& entries, const MenuTextLookup& texts)
+{
+    for (MenuEntry& e : entries) {
+        if (e.textId != 0)
+            if (const auto t = texts(e.textId); t && *t != u"--")
+                e.text = *t;
+        translate(e.items, texts);
+    }
+}
+
 } // namespace
 
-std::vector<MenuEntry> analyzerMenu(const std::vector<MarkRecord>& marks)
+std::vector<MenuEntry> analyzerMenu(const std::vector<MarkRecord>& marks, const MenuTextLookup& texts)
 {
     std::vector<MenuEntry> menu{
         item(80104, u"Show Grid", cmd::ShowGrid),
@@ -51,24 +62,35 @@ std::vector<MenuEntry> analyzerMenu(const std::vector<MarkRecord>& marks)
         item(80305, u"New Mark", cmd::NewMark),
         item(80306, u"New Measurement", cmd::NewMeasurement),
     };
+    if (texts)
+        translate(menu, texts);
     if (marks.empty())
         return menu;
+    // "%s %s" of the language's text (empty when it has none) and the name.
+    const auto markText = [&texts](int textId, const char16_t* english, const std::u16string& name) {
+        const std::u16string word = texts ? texts(textId).value_or(std::u16string()) : std::u16string(english);
+        return word + u" " + name;
+    };
     // Item ids leave room for this many marks.
     const std::size_t n = std::min<std::size_t>(marks.size(), cmd::PlaceMarkLast - cmd::PlaceMarkFirst + 1);
     menu.push_back(separator());
     for (std::size_t i = 0; i < n; ++i)
-        menu.push_back(item(10016, (u"Placed " + marks[i].name).c_str(), cmd::PlaceMarkFirst + static_cast<int>(i)));
+        menu.push_back(item(10016, markText(10016, u"Placed", marks[i].name).c_str(),
+                            cmd::PlaceMarkFirst + static_cast<int>(i)));
     menu.push_back(separator());
     for (std::size_t i = 0; i < n && i < cmd::PlaceMarkFirst - cmd::ScrollToMarkFirst; ++i)
-        menu.push_back(
-            item(10017, (u"Scroll to " + marks[i].name).c_str(), cmd::ScrollToMarkFirst + static_cast<int>(i)));
+        menu.push_back(item(10017, markText(10017, u"Scroll to", marks[i].name).c_str(),
+                            cmd::ScrollToMarkFirst + static_cast<int>(i)));
     return menu;
 }
 
-std::vector<MenuEntry> markMenu()
+std::vector<MenuEntry> markMenu(const MenuTextLookup& texts)
 {
-    return {item(80305, u"New Mark", cmd::NewMark), item(10029, u"Delete Mark", cmd::DeleteMark),
-            item(10030, u"Mark Property", cmd::MarkProperty)};
+    std::vector<MenuEntry> menu{item(80305, u"New Mark", cmd::NewMark), item(10029, u"Delete Mark", cmd::DeleteMark),
+                                item(10030, u"Mark Property", cmd::MarkProperty)};
+    if (texts)
+        translate(menu, texts);
+    return menu;
 }
 
 bool isRowOptionCommand(int id)

@@ -8,6 +8,8 @@
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/acquisition/MessageSink.h>
+#include <nx/language/LanguageTable.h>
+#include <nx/language/TranslateDialog.h>
 
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QMouseEvent>
@@ -15,6 +17,20 @@
 #include <QtWidgets/QMenu>
 
 using namespace nx::view;
+
+namespace {
+// The texts of the language in use, found through the view's parents, for
+// menus built as they open.
+MenuTextLookup languageTexts(const QWidget* view)
+{
+    const nx::language::LanguageTable& table = nx::language::languageTableFor(view);
+    return [&table](int id) -> std::optional<std::u16string> {
+        if (const auto text = table.find(id))
+            return text->toStdU16String();
+        return std::nullopt;
+    };
+}
+} // namespace
 
 Horizontal CNXView::horizontal() const
 {
@@ -106,10 +122,10 @@ void CNXView::mouseReleaseEvent(QMouseEvent* event)
         const int hit = markUnder(p.x());
         if (hit >= 0) {
             hitMark_ = hit;
-            openMenu(markMenu(), viewport()->mapToGlobal(p));
+            openMenu(markMenu(languageTexts(this)), viewport()->mapToGlobal(p));
         } else {
             menuPoint_ = p;
-            openMenu(analyzerMenu(measure_.marks()), viewport()->mapToGlobal(p));
+            openMenu(analyzerMenu(measure_.marks(), languageTexts(this)), viewport()->mapToGlobal(p));
         }
         event->accept();
         return;
@@ -126,7 +142,7 @@ void CNXView::contextMenuEvent(QContextMenuEvent* event)
         event->accept();
         return;
     }
-    openMenu(analyzerMenu(measure_.marks()), event->globalPos());
+    openMenu(analyzerMenu(measure_.marks(), languageTexts(this)), event->globalPos());
     event->accept();
 }
 

@@ -8,6 +8,8 @@
 #include <nx/model/BusRecord.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,11 +62,17 @@ struct MenuEntry {
     bool isSeparator() const { return id == 0 && items.empty(); }
 };
 
+// The text of a language id in the language in use; nothing when the
+// language has none. Without a lookup the menus carry their English texts.
+using MenuTextLookup = std::function<std::optional<std::u16string>(int textId)>;
+
 // The "Analyzer" context menu: the show switches, the plug-in submenu, New
 // Mark and New Measurement; with marks, a "Placed" and a "Scroll to" group.
-std::vector<MenuEntry> analyzerMenu(const std::vector<MarkRecord>& marks);
+// An item whose language has no text for its id keeps its English text; the
+// mark items read "%s %s" of text 10016 or 10017 and the mark's name.
+std::vector<MenuEntry> analyzerMenu(const std::vector<MarkRecord>& marks, const MenuTextLookup& texts = {});
 // The menu of a right click on a mark.
-std::vector<MenuEntry> markMenu();
+std::vector<MenuEntry> markMenu(const MenuTextLookup& texts = {});
 
 // The display-option commands of the selected record (format, style,
 // order, colour) and what changing one asks for.
