@@ -1,5 +1,6 @@
 #include "control_window.h"
 
+#include "control_lists.h"
 #include "control_target.h"
 #include "knob.h"
 #include "win_message.h"
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QVBoxLayout>
 
 #include <nx/acquisition/SettingsTables.h>
@@ -26,6 +28,12 @@ QLabel* label(const char* text, int id, QWidget* parent)
     return l;
 }
 
+// Which levels the threshold knob moves is the user's choice, kept in the
+// settings store from one run to the next (the workspace file has no place
+// for it, so loading a workspace leaves it as it is).
+constexpr QLatin1String kLevelAKey("ThresholdLevelA");
+constexpr QLatin1String kLevelBKey("ThresholdLevelB");
+
 // Control ids, as the language file keys the captions (see TranslateDialog.h).
 template <typename W>
 W* withId(W* w, int id)
@@ -37,10 +45,10 @@ W* withId(W* w, int id)
 
 CDlgCtrl::CDlgCtrl(QWidget* parent)
     : QWidget(parent),
-      rate_(new QComboBox(this)),
-      depth_(new QComboBox(this)),
-      thrA_(new QComboBox(this)),
-      thrB_(new QComboBox(this)),
+      rate_(new ControlList(this)),
+      depth_(new ControlList(this)),
+      thrA_(new ControlList(this)),
+      thrB_(new ControlList(this)),
       levelA_(new QCheckBox(QStringLiteral("Level A"), this)),
       levelB_(new QCheckBox(QStringLiteral("Level B"), this)),
       trigger_(new QPushButton(QStringLiteral("Trigger Condition"), this)),
@@ -54,19 +62,24 @@ CDlgCtrl::CDlgCtrl(QWidget* parent)
         rate_->addItem(QString::fromLatin1(e.label));
     for (const DepthEntry& e : ::depthList)
         depth_->addItem(QString::fromLatin1(e.label));
+    QStringList presets;
+    for (const ThresholdPreset& e : ::thresholdPresets)
+        presets << QString::fromLatin1(e.label);
     for (QComboBox* box : {thrA_, thrB_}) {
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
-        for (const ThresholdPreset& e : ::thresholdPresets)
-            box->addItem(QString::fromLatin1(e.label));
+        box->addItems(presets);
         box->setCurrentIndex(0);
+        box->setValidator(new ThresholdValidator(presets, box));
     }
     depth_->setCurrentIndex(0);
     rate_->setCurrentIndex(17);
-    levelA_->setChecked(true);
-    levelB_->setChecked(true);
+    const QSettings settings;
+    levelA_->setChecked(settings.value(kLevelAKey, true).toBool());
+    levelB_->setChecked(settings.value(kLevelBKey, true).toBool());
     // The lists may be narrower than their longest entry, so the pane can be
-    // made narrower than its standard width.
+    // made narrower than its standard width; their drop-downs still show
+    // every entry whole.
     for (QComboBox* box : {rate_, depth_, thrA_, thrB_}) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(7);
@@ -133,6 +146,8 @@ CDlgCtrl::CDlgCtrl(QWidget* parent)
             queue(12, target_->controlState().runState != 1 ? 1u : 0u);
     });
     connect(single_, &QCheckBox::clicked, this, [this](bool on) { queue(13, 0, 0.0, on ? 1u : 0u); });
+    connect(levelA_, &QCheckBox::clicked, this, [](bool on) { QSettings().setValue(kLevelAKey, on); });
+    connect(levelB_, &QCheckBox::clicked, this, [](bool on) { QSettings().setValue(kLevelBKey, on); });
     connect(trigger_, &QPushButton::clicked, this, [this] {
         if (target_)
             target_->openTriggerSetup();

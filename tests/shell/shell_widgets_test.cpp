@@ -1,4 +1,5 @@
 #include "ui_helpers.h"
+#include "control_lists.h"
 #include "control_target.h"
 #include "control_window.h"
 #include "devlist_dialog.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QAbstractItemView>
 #include <QMenuBar>
 #include <QAction>
 #include <QDockWidget>
@@ -111,7 +113,7 @@ TEST_F(ControlWindowTest, TypedVoltagesAreSentAndShownAsConfirmed)
         const char* shown;
     } cases[] = {
         {ctrl.thresholdA(), "2.5", 3, 2.5, 2.5, "2.50"},
-        {ctrl.thresholdB(), "abc", 4, 0.0, 0.0, "0.00"},
+        {ctrl.thresholdB(), "-", 4, 0.0, 0.0, "0.00"}, // no number: 0 V
         {ctrl.thresholdA(), "7", 3, 7.0, 6.0, "6.00"},
     };
     for (const auto& c : cases) {
@@ -128,6 +130,84 @@ TEST_F(ControlWindowTest, TypedVoltagesAreSentAndShownAsConfirmed)
     target.queued.clear();
     emit ctrl.thresholdA()->lineEdit()->editingFinished();
     EXPECT_TRUE(target.queued.empty());
+}
+
+TEST_F(ControlWindowTest, ThresholdBoxesRefuseWhatCannotFormAVoltage)
+{
+    const struct {
+        const char* typed;
+        const char* kept; // what the box holds when Enter is pressed
+        double sent;
+    } cases[] = {
+        {"2.5V", "2.5", 2.5},   {"x7y", "7", 7.0},     {"-1.3", "-1.3", -1.3}, {"1e1", "1e1", 10.0},
+        {" 3", " 3", 3.0},      {"1.5", "1.5", 1.5},   {"0.9.8", "0.98", 0.98}, {"+", "+", 0.0},
+        {"12abc", "12", 12.0},  {"--1", "-1", -1.0},
+    };
+    for (QComboBox* box : {ctrl.thresholdA(), ctrl.thresholdB()}) {
+        const int opcode = box == ctrl.thresholdA() ? 3 : 4;
+        for (const auto& c : cases) {
+            target.queued.clear();
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), QString::fromLatin1(c.typed));
+            EXPECT_EQ(box->lineEdit()->text(), QString::fromLatin1(c.kept)) << c.typed;
+            QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+            ASSERT_EQ(target.queued.size(), 1u) << c.typed;
+            EXPECT_EQ(target.queued[0].opcode, opcode);
+            EXPECT_DOUBLE_EQ(target.queued[0].volts, c.sent) << c.typed;
+        }
+        // Letters alone get nowhere: the box keeps the confirmed value and sends nothing.
+        ctrl.settingsChanged(opcode);
+        target.queued.clear();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QStringLiteral("abc"));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(box->lineEdit()->text(), QStringLiteral("1.50"));
+        EXPECT_TRUE(target.queued.empty());
+    }
+}
+
+TEST_F(ControlWindowTest, APresetLabelIsReplacedWholeByATypedVoltage)
+{
+    QComboBox* box = ctrl.thresholdA();
+    emit box->activated(2); // LVCOMS(1.65V), shown until the engine confirms
+    box->setCurrentIndex(2);
+    EXPECT_EQ(box->lineEdit()->text(), QStringLiteral("LVCOMS(1.65V)"));
+    target.queued.clear();
+    // The label is no number to edit: characters typed into it are refused.
+    box->lineEdit()->end(false);
+    QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("3"));
+    EXPECT_EQ(box->lineEdit()->text(), QStringLiteral("LVCOMS(1.65V)"));
+    // Selected and typed over, it gives way to the voltage.
+    box->lineEdit()->selectAll();
+    QTest::keyClicks(box->lineEdit(), QStringLiteral("3"));
+    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    ASSERT_EQ(target.queued.size(), 1u);
+    EXPECT_EQ(target.queued[0].opcode, 3);
+    EXPECT_DOUBLE_EQ(target.queued[0].volts, 3.0);
+}
+
+TEST_F(ControlWindowTest, DropDownsShowTheirLongestEntryWhole)
+{
+    // The pane made as narrow as it goes.
+    ctrl.resize(ctrl.minimumSizeHint().width(), ctrl.sizeHint().height());
+    ctrl.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ctrl));
+    for (QComboBox* box : {ctrl.thresholdA(), ctrl.rateList()}) {
+        // The list itself is narrower than its entries need.
+        ASSERT_LT(box->width(), static_cast<ControlList*>(box)->dropDownWidth());
+        // The arrow at the right end opens the drop-down.
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() - 5, box->height() / 2));
+        QAbstractItemView* list = box->view();
+        ASSERT_TRUE(nx::testing::waitUntil([&] { return list->isVisible(); }));
+        for (int i = 0; i < box->count(); ++i) {
+            const QModelIndex index = box->model()->index(i, 0);
+            EXPECT_GE(list->viewport()->width(), list->sizeHintForIndex(index).width()) << box->itemText(i).toStdString();
+            EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(box->itemText(i)));
+        }
+        QTest::keyClick(list, Qt::Key_Escape);
+        ASSERT_TRUE(nx::testing::waitUntil([&] { return !list->isVisible(); }));
+    }
 }
 
 TEST_F(ControlWindowTest, ButtonsQueueForceRunAndSingle)
@@ -319,6 +399,102 @@ TEST(MainFrame, LiveDocumentOnTheSimulatedInstrument)
         // Unplugged: searching again.
         sim->unplug(0);
         ASSERT_TRUE(waitUntil([&] { return f.connectionText() == QStringLiteral("Searching device..."); }));
+    }
+    nx::driver::setBackend(nullptr);
+}
+
+#include "command_ids.h"
+
+#include <QFile>
+#include <QSettings>
+
+namespace {
+// Clicks a check box on its box.
+void clickBox(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2)); }
+
+// Forgets the levels kept by a test, so that the next starts with both checked.
+struct ForgetLevels {
+    ~ForgetLevels()
+    {
+        QSettings settings;
+        settings.remove(QStringLiteral("ThresholdLevelA"));
+        settings.remove(QStringLiteral("ThresholdLevelB"));
+    }
+};
+} // namespace
+
+TEST(ControlWindowLevels, TheLevelsTheKnobMovesAreKeptForTheNextStart)
+{
+    app();
+    ForgetLevels forget;
+    {
+        CDlgCtrl first;
+        first.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&first));
+        ASSERT_TRUE(first.levelA()->isChecked());
+        ASSERT_TRUE(first.levelB()->isChecked());
+        clickBox(first.levelB());
+        ASSERT_FALSE(first.levelB()->isChecked());
+    }
+    {
+        CDlgCtrl next;
+        EXPECT_TRUE(next.levelA()->isChecked());
+        EXPECT_FALSE(next.levelB()->isChecked());
+        // The knob moves only threshold A.
+        FakeTarget target;
+        next.registerView(&target);
+        target.queued.clear();
+        next.thresholdKnobTaken(0.0);
+        next.thresholdKnobTurned(3.0);
+        ASSERT_FALSE(target.queued.empty());
+        for (const Queued& q : target.queued)
+            EXPECT_EQ(q.opcode, 3);
+        next.registerView(nullptr);
+
+        next.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+        clickBox(next.levelB());
+        QTest::keyClick(next.levelA(), Qt::Key_Space); // from the keyboard too
+        ASSERT_FALSE(next.levelA()->isChecked());
+    }
+    CDlgCtrl last;
+    EXPECT_FALSE(last.levelA()->isChecked());
+    EXPECT_TRUE(last.levelB()->isChecked());
+}
+
+TEST(MainFrame, ThresholdLevelsStayAsChosenThroughLoadWorkSpaceAndARestart)
+{
+    app();
+    ForgetLevels forget;
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("levels.wnx"));
+    nx::sim::installSimulator(1);
+    {
+        CMainFrame f(0);
+        f.show();
+        ASSERT_NE(f.newDocument(), nullptr);
+        CDlgCtrl* ctrl = f.controlWindow();
+        ASSERT_TRUE(waitUntil([&] { return ctrl->thresholdA()->currentText() == QStringLiteral("1.50"); }));
+        clickBox(ctrl->levelA());
+        ASSERT_FALSE(ctrl->levelA()->isChecked());
+
+        QString saved;
+        nx::testing::answerFileDialog(file);
+        nx::testing::answerMessageBox(&saved);
+        f.action(nx::cmd::SaveWorkspace)->trigger();
+        ASSERT_TRUE(QFile::exists(file));
+        nx::testing::answerFileDialog(file);
+        f.action(nx::cmd::LoadWorkspace)->trigger();
+        // The loaded set-up reaches the control window; the levels stay.
+        ASSERT_TRUE(waitUntil([&] { return ctrl->thresholdA()->currentText() == QStringLiteral("1.50"); }));
+        QTest::qWait(100);
+        EXPECT_FALSE(ctrl->levelA()->isChecked());
+        EXPECT_TRUE(ctrl->levelB()->isChecked());
+    }
+    {
+        CMainFrame g(0);
+        EXPECT_FALSE(g.controlWindow()->levelA()->isChecked());
+        EXPECT_TRUE(g.controlWindow()->levelB()->isChecked());
     }
     nx::driver::setBackend(nullptr);
 }
