@@ -180,6 +180,9 @@ TEST(OneWire, ResetCutByTheCaptureEnd)
     EXPECT_EQ(f.rows[3].kind, kindOf("onewire", "reset"));
     EXPECT_EQ(f.rows[3].start, fall);
     EXPECT_EQ(f.rows[3].end, w.words.size() - 1);
+    // A low pulse the capture cuts before it is as long as a reset is no frame.
+    w.words.resize(fall + 4000);
+    EXPECT_EQ(run(w).rows.size(), 3u);
 }
 
 TEST(OneWire, RandomTransactionsRoundTrip)

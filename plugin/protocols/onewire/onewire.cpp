@@ -96,7 +96,7 @@ public:
             const std::uint32_t rise = line.nextChange(fall, false);
             if (rise >= n) {
                 // Cut by the capture end: only a reset is known by now.
-                if (seenReset_ && n - fall >= speed().resetMin) {
+                if (n - fall >= speed().resetMin) {
                     abortRom(fall);
                     push(row(kReset, fall, n - 1));
                 }
