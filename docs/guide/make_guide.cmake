@@ -94,7 +94,7 @@ foreach(p RANGE ${last})
 
   set(markdown_file ${OUT_DIR}/${name}.md.tmp)
   file(WRITE ${markdown_file} "${markdown}")
-  execute_process(COMMAND ${CMARK} --to html ${markdown_file}
+  execute_process(COMMAND ${CMARK} --to html --extension table --extension autolink ${markdown_file}
     OUTPUT_VARIABLE body RESULT_VARIABLE failed ERROR_VARIABLE error)
   file(REMOVE ${markdown_file})
   if(failed)
