@@ -34,7 +34,10 @@ std::vector<std::uint32_t> clocks(const std::string& ws, const std::string& sd)
 }
 
 // The sample of clock k's rising edge.
-std::uint32_t risingOf(int clock) { return static_cast<std::uint32_t>(clock * kSamplesPerClock + kSamplesPerClock / 2); }
+std::uint32_t risingOf(int clock)
+{
+    return static_cast<std::uint32_t>(clock * kSamplesPerClock + kSamplesPerClock / 2);
+}
 
 struct Word {
     const char* kind;

@@ -34,8 +34,9 @@ class ManchesterDecoder final : public Decoder {
 public:
     explicit ManchesterDecoder(const Settings& s, double samplesPerBit)
         : in_(s.channel("in")), L_(static_cast<std::int64_t>(std::llround(samplesPerBit * kOne))),
-          idle_(static_cast<std::uint32_t>(std::ceil(2 * samplesPerBit))), ieee_(s.text("convention") == "ieee"),
-          bits_(static_cast<int>(s.integer("bits"))), msbFirst_(s.text("order") == "msb")
+          idle_(static_cast<std::uint32_t>(std::min(std::ceil(2 * samplesPerBit), 4.0e9))),
+          ieee_(s.text("convention") == "ieee"), bits_(static_cast<int>(s.integer("bits"))),
+          msbFirst_(s.text("order") == "msb")
     {
     }
 

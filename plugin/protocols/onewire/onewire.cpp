@@ -200,9 +200,9 @@ private:
                 return;
             std::array<std::uint8_t, 8> code{};
             std::uint64_t rom = 0;
-            for (int k = 0; k < 8; ++k) {
-                code[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(romBytes_[static_cast<std::size_t>(k)].value);
-                rom |= std::uint64_t{code[static_cast<std::size_t>(k)]} << (8 * k);
+            for (std::size_t k = 0; k < 8; ++k) {
+                code[k] = static_cast<std::uint8_t>(romBytes_[k].value);
+                rom |= std::uint64_t{code[k]} << (8 * k);
             }
             const std::uint32_t flags = crc8(code.data(), 7) == code[7] ? 0 : kCrcError;
             pendingFrame_ = row(kRom, romBytes_[0].start, f.end, rom, 64, flags);
