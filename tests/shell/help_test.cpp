@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
@@ -50,6 +52,44 @@ TEST(HelpContent, F1OpensTheUserGuideBesideTheProgram)
     EXPECT_TRUE(page.contains("<title>")) << page.left(200).toStdString();
     EXPECT_TRUE(page.contains("Set up on a fresh Debian 12 machine"));
     EXPECT_TRUE(page.contains("href=\"simulated-instrument.html\""));
+}
+
+// Without a guide beside the program, F1 says so and opens nothing. The
+// program folder is the executable's: this test runs a copy of itself from a
+// folder that holds no guide.
+TEST(HelpContent, F1WithoutAGuideSaysItIsMissing)
+{
+    if (qEnvironmentVariableIsSet("NX_HELP_TEST_COPY")) {
+        BrowserStandIn browser;
+        CMainFrame frame(0);
+        frame.show();
+        frame.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&frame));
+        QString text;
+        nx::testing::answerMessageBox(&text);
+        QTest::keyClick(&frame, Qt::Key_F1);
+        ASSERT_TRUE(nx::testing::waitUntil([&] { return !text.isEmpty(); }, 3000));
+        EXPECT_EQ(text, QStringLiteral("The user guide is not installed: %1/help/index.html is missing.")
+                            .arg(QCoreApplication::applicationDirPath()));
+        EXPECT_TRUE(browser.opened.empty());
+        return;
+    }
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("shell_help_tests"));
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("NX_HELP_TEST_COPY"), QStringLiteral("1"));
+    // The libraries stay beside the original.
+    env.insert(QStringLiteral("LD_LIBRARY_PATH"), QCoreApplication::applicationDirPath());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(copy, {QStringLiteral("--gtest_filter=HelpContent.F1WithoutAGuideSaysItIsMissing")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 #include "help_test.moc"
