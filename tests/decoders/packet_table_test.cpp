@@ -266,6 +266,53 @@ TEST(PacketTable, SearchMatchesALookAtEveryCell)
     EXPECT_FALSE(table->find("data").empty());
 }
 
+// Instances of the decoder framework join the table: named by their
+// protocol, merged in time order with the other lines, searchable, and red
+// only for the flags that report a fault.
+TEST(PacketTable, FrameworkInstancesJoinTheTable)
+{
+    DecoderSettings s = simDecoders();
+    s.uart.enabled = 0;
+    s.spi.enabled = 0;
+    // The 1 MHz clock on A9 clocks the counter bits B0..B2 into two parallel instances.
+    s.protocols = {{"parallel:clk=A9,data=B0+B1+B2", 0x00FF0000, true},
+                   {"can:rx=A0,bitrate=1", 0, false},
+                   {"parallel:clk=A9,data=B0,edge=fall", 0x0000FF00, true}};
+    PacketLines lines = packetLines(s, kRate2M);
+    ASSERT_TRUE(lines.problems.empty()) << lines.problems.front();
+    ASSERT_EQ(lines.lines.size(), 3u);
+    EXPECT_EQ(lines.lines[1].decoder, "Parallel");
+    EXPECT_EQ(lines.lines[2].decoder, "Parallel2");
+
+    const std::uint32_t n = 6000;
+    auto w = simCapture(n);
+    const auto table = PacketTable::decode({w.get(), n}, kRate2M, 100, lines.lines);
+    EXPECT_TRUE(table->problems().empty());
+    std::size_t parallel = 0, i2c = 0;
+    for (std::size_t r = 0; r < table->size(); ++r) {
+        if (r > 0)
+            EXPECT_LE(table->start(r - 1), table->start(r)) << r;
+        if (!table->isProtocolRow(r)) {
+            ++i2c;
+            continue;
+        }
+        ++parallel;
+        EXPECT_EQ(table->text(r, kKindColumn), "data");
+        EXPECT_EQ(table->text(r, kValueColumn).rfind("0x0", 0), 0u) << table->text(r, kValueColumn);
+        EXPECT_EQ(table->text(r, kSampleColumn), std::to_string(table->start(r)));
+        EXPECT_FALSE(table->trouble(r));
+    }
+    EXPECT_GT(i2c, 0u);
+    EXPECT_GT(parallel, 2 * (n / 2 - 2)); // a rising and a falling edge every two samples at 2 MS/s
+    const auto found = table->find("parallel2");
+    ASSERT_FALSE(found.empty());
+    for (std::uint32_t r : found)
+        EXPECT_EQ(table->text(r, kDecoderColumn), "Parallel2");
+
+    s.protocols.push_back({"can:rx=A0", 0, true}); // no bit rate: named as a problem
+    EXPECT_EQ(packetLines(s, kRate2M).problems, std::vector<std::string>{"can: missing required key 'bitrate'"});
+}
+
 TEST(PacketDecoder, FollowsTheShownCaptureOnce)
 {
     std::atomic<int> results{0};

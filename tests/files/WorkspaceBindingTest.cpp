@@ -309,3 +309,23 @@ TEST_F(BindingTest, TheFactoryWorkspaceIsTheDefaultSetUp)
     EXPECT_EQ(made.size(), 6127u); // the default bus, M1 and M2, two measurements
     EXPECT_EQ(shipped, made);
 }
+
+TEST_F(BindingTest, FrameworkDecodersAreSavedAndLoadedWithTheSetUp)
+{
+    Owned saved;
+    saved.doc.decoderSettings().protocols = {{"can:rx=A0,bitrate=500000,name=Body", 0x00112233, true},
+                                            {"lin:rx=B1,baud=19200", 0x00445566, false}};
+    std::string error;
+    ASSERT_TRUE(SaveWorkspace(saved.owners(), file("dec.wnx"), &error)) << error;
+    EXPECT_GT(fs::file_size(file("dec.wnx")), nx::files::workspaceFileSize(1, 2, 2));
+
+    Owned loaded;
+    ASSERT_EQ(LoadWorkspace(loaded.owners(), file("dec.wnx")), LoadResult::Loaded);
+    EXPECT_EQ(loaded.doc.decoderSettings().protocols, saved.doc.decoderSettings().protocols);
+
+    // A workspace without them switches them off again.
+    Owned plain;
+    ASSERT_TRUE(SaveWorkspace(plain.owners(), file("plain.wnx"), &error)) << error;
+    ASSERT_EQ(LoadWorkspace(loaded.owners(), file("plain.wnx")), LoadResult::Loaded);
+    EXPECT_TRUE(loaded.doc.decoderSettings().protocols.empty());
+}

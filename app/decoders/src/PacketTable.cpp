@@ -163,6 +163,25 @@ PacketLines packetLines(const DecoderSettings& st, std::int32_t rateIndex)
                              s.frameLengthIndex, s.transModeIndex)});
         }
     }
+    std::vector<nx::protocols::Instance> instances;
+    for (const ProtocolDecoderSetting& p : st.protocols) {
+        if (!p.enabled)
+            continue;
+        std::string error;
+        if (auto inst = nx::protocols::parseInstance(p.spec, error))
+            instances.push_back(std::move(*inst));
+        else
+            out.problems.push_back(error);
+    }
+    std::string error;
+    if (!nx::protocols::nameInstances(instances, {}, error)) {
+        out.problems.push_back(error);
+        return out;
+    }
+    for (nx::protocols::Instance& inst : instances) {
+        const std::string name = inst.name;
+        out.lines.push_back({DecoderRole::None, name, name, kHex, 8, std::move(inst)});
+    }
     return out;
 }
 

@@ -122,6 +122,16 @@ public:
     void field(T& value) { get(value); }
     void field(std::u16string& s) { text(s); }
 
+    // Up to `max` of the bytes left, as they are.
+    std::string rest(std::uint64_t max)
+    {
+        const std::uint64_t n = remaining() < max ? remaining() : max;
+        std::string out(static_cast<std::size_t>(n), '\0');
+        if (n != 0 && !take(reinterpret_cast<unsigned char*>(out.data()), out.size()))
+            out.clear();
+        return out;
+    }
+
     // A count: 0 when the input ends before it.
     std::uint32_t count()
     {

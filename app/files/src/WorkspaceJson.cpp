@@ -300,6 +300,28 @@ std::string workspaceJson(const WorkspaceFile& f)
     }
     j.close(']');
     decoders(j, f);
+    // The extension block's decoders, only when the file has them.
+    if (!f.decoders.empty()) {
+        j.open("protocolDecoders", '[');
+        for (const WorkspaceDecoder& d : f.decoders) {
+            j.open(nullptr, '{');
+            std::string spec = "\"";
+            for (const char c : d.spec) {
+                const auto u = static_cast<unsigned char>(c);
+                if (c == '"' || c == '\\')
+                    spec += '\\';
+                if (u < 0x20)
+                    appendEscape(spec, u);
+                else
+                    spec += c;
+            }
+            j.raw("spec", spec + "\"");
+            j.color("color", d.color);
+            j.number("enabled", d.enabled);
+            j.close('}');
+        }
+        j.close(']');
+    }
     j.close('}');
     return j.take();
 }

@@ -3,6 +3,7 @@
 #include "nx/files/WorkspaceIO.h"
 
 #include "WorkspaceCodec.h"
+#include "WorkspaceExtension.h"
 #include "WorkspaceLayout.h"
 
 #include <cstdio>
@@ -81,8 +82,23 @@ WorkspaceReadResult decode(ByteSource& source, WorkspaceFile& file)
     uartFields(in, fresh.uart);
 
     const bool complete = !in.ended();
+    // What follows the last field: this program's extension block, or
+    // bytes that are ignored as every reader of the layout ignores them.
+    bool damaged = false;
+    fresh.decoders.clear();
+    if (complete && in.remaining() != 0) {
+        constexpr std::uint64_t kMaxExtension = 16u << 20;
+        const std::string rest = in.rest(kMaxExtension);
+        WorkspaceFile extended;
+        if (!detail::decodeExtension(rest, extended))
+            damaged = true;
+        else
+            fresh.decoders = std::move(extended.decoders);
+    }
     file = std::move(fresh);
-    return {WorkspaceRead::Read, complete};
+    WorkspaceReadResult result{WorkspaceRead::Read, complete};
+    result.extensionDamaged = damaged;
+    return result;
 }
 
 struct FileCloser {

@@ -4,6 +4,7 @@
 
 #include "nx/files/ReplaceFile.h"
 #include "WorkspaceCodec.h"
+#include "WorkspaceExtension.h"
 #include "WorkspaceLayout.h"
 
 namespace nx::files {
@@ -28,7 +29,7 @@ std::string encodeWorkspace(const WorkspaceFile& f)
     i2cFields(out, f.i2c);
     spiFields(out, f.spi);
     uartFields(out, f.uart);
-    return out.take();
+    return out.take() + detail::encodeExtension(f);
 }
 
 bool writeWorkspaceFile(const std::filesystem::path& path, const WorkspaceFile& file, std::string* systemError)

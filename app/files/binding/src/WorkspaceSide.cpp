@@ -112,6 +112,7 @@ void collectSide(const WorkspaceOwners& owners, nx::files::WorkspaceFile& file)
     file.i2c = side.i2c;
     file.spi = side.spi;
     file.uart = side.uart;
+    file.decoders = side.decoders;
     if (owners.measure != nullptr) {
         file.measurements.clear();
         for (const MeasureRecord& m : owners.measure->measurements())
@@ -122,6 +123,9 @@ void collectSide(const WorkspaceOwners& owners, nx::files::WorkspaceFile& file)
         copyI2c(d.iic, file.i2c);
         copySpi(d.spi, file.spi, [](std::int32_t c) { return widen(c); });
         copyUart(d.uart, file.uart, [](std::int32_t c) { return widen(c); });
+        file.decoders.clear();
+        for (const nx::decoders::ProtocolDecoderSetting& p : d.protocols)
+            file.decoders.push_back({p.spec, p.color, static_cast<std::uint8_t>(p.enabled ? 1 : 0)});
     }
 }
 
@@ -133,6 +137,7 @@ void applySide(const WorkspaceOwners& owners, const nx::files::WorkspaceFile& fi
         side.i2c = file.i2c;
         side.spi = file.spi;
         side.uart = file.uart;
+        side.decoders = file.decoders;
     }
     if (owners.measure != nullptr) {
         std::vector<MeasureRecord>& list = owners.measure->measurements();
@@ -152,6 +157,9 @@ void applySide(const WorkspaceOwners& owners, const nx::files::WorkspaceFile& fi
         copyI2c(file.i2c, d.iic);
         copySpi(file.spi, d.spi, channel16);
         copyUart(file.uart, d.uart, channel16);
+        d.protocols.clear();
+        for (const nx::files::WorkspaceDecoder& w : file.decoders)
+            d.protocols.push_back({w.spec, w.color & 0x00FFFFFFu, w.enabled != 0});
     }
 }
 

@@ -158,6 +158,15 @@ struct WorkspaceUart {
     bool operator==(const WorkspaceUart&) const = default;
 };
 
+// A decoder of the decoder framework, kept in the extension block that
+// follows the fields above: its text form, band colour and whether it is on.
+struct WorkspaceDecoder {
+    std::string spec;
+    std::uint32_t color = 0x0000FF00;
+    std::uint8_t enabled = 1;
+    bool operator==(const WorkspaceDecoder&) const = default;
+};
+
 // The whole file. Members start at the values of a fresh analyzer, so a
 // default-constructed record describes the set-up before anything is added.
 struct WorkspaceFile {
@@ -195,6 +204,9 @@ struct WorkspaceFile {
     WorkspaceI2c i2c;
     WorkspaceSpi spi;
     WorkspaceUart uart;
+    // After the last field above, in a tagged extension block that readers
+    // of the fields above skip; written only when it holds something.
+    std::vector<WorkspaceDecoder> decoders;
 
     bool operator==(const WorkspaceFile&) const = default;
 

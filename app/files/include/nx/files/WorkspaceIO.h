@@ -29,6 +29,7 @@ enum class WorkspaceRead {
 struct WorkspaceReadResult {
     WorkspaceRead status = WorkspaceRead::CannotOpen;
     bool complete = false; // the file held every field (it may hold more after them)
+    bool extensionDamaged = false; // an extension block was there but could not be read: left out
 };
 
 // True when the name ends in ".wnx", in any case.

@@ -21,6 +21,7 @@ struct WorkspaceSide {
     nx::files::WorkspaceI2c i2c;
     nx::files::WorkspaceSpi spi;
     nx::files::WorkspaceUart uart;
+    std::vector<nx::files::WorkspaceDecoder> decoders;
 
     static std::vector<nx::files::WorkspaceMeasurement> initialMeasurements();
 };
