@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         clock = std::make_shared<nx::VirtualClock>();
-        sim = nx::sim::installSimulator(1, clock);
+        sim = nx::sim::installSimulator(1, clock, scene);
         InitDevice(0);
         setup(17, 2048, 50, 1.5, 1.5);
     }
@@ -59,6 +59,7 @@ protected:
         return i.value_or(nx::sim::CaptureInfo{});
     }
 
+    nx::sim::Scene scene = nx::sim::Scene::Default; // set before SetUp runs
     std::shared_ptr<nx::VirtualClock> clock;
     nx::sim::SimulatedBackend* sim = nullptr;
     std::uint32_t depth_ = 2048;

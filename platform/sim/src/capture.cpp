@@ -23,8 +23,8 @@ std::int64_t firstSampleTime(const Configuration& c, std::int64_t armPs)
 
 } // namespace
 
-Capture::Capture(const Configuration& config, std::int64_t armPs)
-    : config_(config), t0_(firstSampleTime(config, armPs)), evaluator_(config)
+Capture::Capture(const Configuration& config, std::int64_t armPs, Scene scene)
+    : config_(config), scene_(scene), t0_(firstSampleTime(config, armPs)), evaluator_(config)
 {
     if (!evaluator_.waits()) {
         trigger_ = config_.preTrigger;
@@ -38,7 +38,8 @@ std::shared_ptr<const SamplePlan> Capture::plan()
     if (!plan_) {
         plan_ = std::make_shared<const SamplePlan>(t0_, config_.periodPs,
                                                    readMasks(config_.thresholdA, config_.thresholdB),
-                                                   std::uint64_t(config_.depth) + config_.preTrigger);
+                                                   std::uint64_t(config_.depth) + config_.preTrigger,
+                                                   signalSet(scene_));
     }
     return plan_;
 }

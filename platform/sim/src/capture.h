@@ -13,7 +13,7 @@ namespace nx::sim {
 
 class Capture {
 public:
-    Capture(const Configuration& config, std::int64_t armPs);
+    Capture(const Configuration& config, std::int64_t armPs, Scene scene = Scene::Default);
 
     // Moves the trigger search on to the samples taken by `nowPs`, looking
     // at no more than `budget` samples in this call.
@@ -36,6 +36,7 @@ private:
     std::int64_t samplesTaken(std::int64_t nowPs) const;
 
     Configuration config_;
+    Scene scene_;
     std::int64_t t0_;
     TriggerEvaluator evaluator_;
     std::shared_ptr<const SamplePlan> plan_;

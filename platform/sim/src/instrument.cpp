@@ -13,7 +13,7 @@ constexpr std::uint8_t kVendorRequestCode = 0xB3;
 
 } // namespace
 
-Instrument::Instrument(std::function<std::int64_t()> now) : now_(std::move(now)) {}
+Instrument::Instrument(std::function<std::int64_t()> now, Scene scene) : now_(std::move(now)), scene_(scene) {}
 
 bool Instrument::vendorRequest(const std::uint8_t* header, std::size_t headerSize, const void* data,
                                std::size_t dataSize)
@@ -62,7 +62,7 @@ void Instrument::frame(const Image& image)
         ++counters_.configurations;
         image_ = image;
         config_ = decodeConfiguration(image);
-        capture_ = std::make_unique<Capture>(*config_, now);
+        capture_ = std::make_unique<Capture>(*config_, now, scene_);
         break;
     case 0x3A4B:
         ++counters_.statusRequests;
@@ -96,7 +96,7 @@ std::array<std::uint32_t, 256> Instrument::statusBlock(std::int64_t now)
     const double thA = config_ ? config_->thresholdA : kPowerOnThreshold;
     const double thB = config_ ? config_->thresholdB : kPowerOnThreshold;
     block[0] = kStatusStartWord;
-    block[1] = readLevels(now, thA, thB);
+    block[1] = readLevels(scene_, now, thA, thB);
     if (capture_) {
         capture_->advance(now, kSearchSamplesPerRequest);
         block[2] = capture_->state(now);

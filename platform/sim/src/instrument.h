@@ -15,8 +15,9 @@ namespace nx::sim {
 
 class Instrument {
 public:
-    // `now` gives the present time on the signal time line in picoseconds.
-    explicit Instrument(std::function<std::int64_t()> now);
+    // `now` gives the present time on the signal time line in picoseconds;
+    // `scene` the signals on the inputs.
+    explicit Instrument(std::function<std::int64_t()> now, Scene scene = Scene::Default);
 
     bool vendorRequest(const std::uint8_t* header, std::size_t headerSize, const void* data, std::size_t dataSize);
     bool bulkWrite(const std::uint8_t* bytes, std::size_t size, std::uint32_t* written);
@@ -35,6 +36,7 @@ private:
     std::array<std::uint32_t, 256> statusBlock(std::int64_t now);
 
     std::function<std::int64_t()> now_;
+    Scene scene_;
     std::atomic<bool> plugged_{true};
     mutable std::mutex mutex_;
     std::optional<Image> image_;

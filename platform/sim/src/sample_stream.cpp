@@ -71,10 +71,10 @@ void RunCursor::orInto(std::uint32_t* out, std::size_t count)
     }
 }
 
-SamplePlan::SamplePlan(std::int64_t t0, std::int64_t period, ReadMasks masks, std::uint64_t samplesNeeded)
+SamplePlan::SamplePlan(std::int64_t t0, std::int64_t period, ReadMasks masks, std::uint64_t samplesNeeded,
+                       const SignalSet& set)
     : t0_(t0), period_(period), masks_(masks)
 {
-    const auto& set = signalSet();
     const std::uint64_t limit = std::min(kMaxTable, std::max(kTableAllowance, 2 * samplesNeeded));
     for (std::size_t i = 0; i < sources_.size(); ++i) {
         auto& src = sources_[i];

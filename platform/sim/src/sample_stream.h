@@ -16,7 +16,8 @@ class SamplePlan {
 public:
     // `samplesNeeded` is about how many samples the capture will read; no
     // table is built that is much longer than that.
-    SamplePlan(std::int64_t t0, std::int64_t period, ReadMasks masks, std::uint64_t samplesNeeded);
+    SamplePlan(std::int64_t t0, std::int64_t period, ReadMasks masks, std::uint64_t samplesNeeded,
+               const SignalSet& set = signalSet());
 
     std::int64_t t0() const { return t0_; }
     std::int64_t period() const { return period_; }

@@ -1,8 +1,9 @@
 #pragma once
 // The instrument's input signals as three periodic waveforms on disjoint
 // channel bits: fast clocks and the counter (256 us), serial traffic (20 ms)
-// and slow square waves (1 s). Built once, shared read-only.
-#include "waveform.h"
+// and slow square waves (1 s). Built once a scene, shared read-only.
+#include "nx/sim/signals.h"
+#include "nx/sim/waveform.h"
 
 #include <array>
 
@@ -22,7 +23,8 @@ struct SignalSet {
     std::array<Waveform, 3> parts; // fast, traffic, slow
 };
 
-const SignalSet& signalSet();
+const SignalSet& signalSet(Scene scene = Scene::Default);
+SignalSet buildProtocolScene();
 
 // Serial traffic written into a builder of period kTrafficPeriod.
 void addI2cTraffic(WaveformBuilder& b, int scl, int sda);

@@ -59,18 +59,50 @@ Waveform buildSlow()
     return b.build();
 }
 
+constexpr std::string_view kSceneNames[] = {"default", "protocols"};
+
 } // namespace
 
-const SignalSet& signalSet()
+std::span<const std::string_view> sceneNames()
 {
+    return kSceneNames;
+}
+
+std::string_view sceneName(Scene scene)
+{
+    return kSceneNames[scene == Scene::Protocols ? 1 : 0];
+}
+
+std::optional<Scene> sceneByName(std::string_view name)
+{
+    if (name == kSceneNames[0]) {
+        return Scene::Default;
+    }
+    if (name == kSceneNames[1]) {
+        return Scene::Protocols;
+    }
+    return std::nullopt;
+}
+
+const SignalSet& signalSet(Scene scene)
+{
+    if (scene == Scene::Protocols) {
+        static const SignalSet protocols = buildProtocolScene();
+        return protocols;
+    }
     static const SignalSet set{{buildFast(), buildTraffic(), buildSlow()}};
     return set;
 }
 
+std::uint32_t signalLevels(Scene scene, std::int64_t ps)
+{
+    const auto& s = signalSet(scene);
+    return s.parts[0].valueAt(ps) | s.parts[1].valueAt(ps) | s.parts[2].valueAt(ps);
+}
+
 std::uint32_t signalLevels(std::int64_t ps)
 {
-    const auto& s = signalSet();
-    return s.parts[0].valueAt(ps) | s.parts[1].valueAt(ps) | s.parts[2].valueAt(ps);
+    return signalLevels(Scene::Default, ps);
 }
 
 ReadMasks readMasks(double thresholdA, double thresholdB)

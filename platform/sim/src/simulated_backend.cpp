@@ -56,8 +56,8 @@ long indexOfName(std::string_view name)
 
 } // namespace
 
-SimulatedBackend::SimulatedBackend(std::shared_ptr<Clock> clock, std::vector<std::uint16_t> indexes)
-    : clock_(clock ? std::move(clock) : std::make_shared<SteadyClock>()), epoch_(clock_->now())
+SimulatedBackend::SimulatedBackend(std::shared_ptr<Clock> clock, std::vector<std::uint16_t> indexes, Scene scene)
+    : clock_(clock ? std::move(clock) : std::make_shared<SteadyClock>()), epoch_(clock_->now()), scene_(scene)
 {
     for (auto i : indexes) {
         plug(i);
@@ -124,7 +124,7 @@ bool SimulatedBackend::plug(std::uint16_t index)
     // The instrument keeps its own hold on the clock, so a handle that
     // outlives the backend stays safe.
     instruments_[index] = std::make_shared<Instrument>(
-        [clock = clock_, epoch = epoch_] { return (clock->now() - epoch).count() * 1000; });
+        [clock = clock_, epoch = epoch_] { return (clock->now() - epoch).count() * 1000; }, scene_);
     return true;
 }
 
@@ -174,21 +174,21 @@ void SimulatedBackend::setFaults(std::uint16_t index, const Faults& faults)
     }
 }
 
-SimulatedBackend* installSimulator(std::vector<std::uint16_t> indexes, std::shared_ptr<Clock> clock)
+SimulatedBackend* installSimulator(std::vector<std::uint16_t> indexes, std::shared_ptr<Clock> clock, Scene scene)
 {
-    auto backend = std::make_unique<SimulatedBackend>(std::move(clock), std::move(indexes));
+    auto backend = std::make_unique<SimulatedBackend>(std::move(clock), std::move(indexes), scene);
     SimulatedBackend* raw = backend.get();
     nx::driver::setBackend(std::move(backend));
     return raw;
 }
 
-SimulatedBackend* installSimulator(std::size_t count, std::shared_ptr<Clock> clock)
+SimulatedBackend* installSimulator(std::size_t count, std::shared_ptr<Clock> clock, Scene scene)
 {
     std::vector<std::uint16_t> indexes;
     for (std::size_t i = 0; i < count && i <= 0xFFFF; ++i) {
         indexes.push_back(static_cast<std::uint16_t>(i));
     }
-    return installSimulator(std::move(indexes), std::move(clock));
+    return installSimulator(std::move(indexes), std::move(clock), scene);
 }
 
 } // namespace nx::sim

@@ -1,4 +1,4 @@
-#include "waveform.h"
+#include "nx/sim/waveform.h"
 
 #include <algorithm>
 
@@ -14,6 +14,24 @@ std::uint32_t Waveform::valueAt(std::int64_t ps) const
 {
     const std::int64_t phase = ps - floorDiv(ps, period) * period;
     return values[segmentAt(phase)];
+}
+
+void Waveform::sample(std::int64_t t0, std::int64_t step, std::uint32_t* out, std::size_t count) const
+{
+    std::int64_t base = floorDiv(t0, period) * period;
+    std::size_t seg = segmentAt(t0 - base);
+    std::int64_t end = base + segmentEnd(seg);
+    std::int64_t t = t0;
+    for (std::size_t i = 0; i < count; ++i, t += step) {
+        while (t >= end) {
+            if (++seg == starts.size()) {
+                seg = 0;
+                base += period;
+            }
+            end = base + segmentEnd(seg);
+        }
+        out[i] = values[seg];
+    }
 }
 
 void WaveformBuilder::set(int bit, std::int64_t t, bool level)

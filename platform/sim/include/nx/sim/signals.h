@@ -4,8 +4,22 @@
 // function of time, so a capture depends only on when it was taken.
 // Channel c is bit c of a level word (bit 2k = A k, bit 2k+1 = B k).
 #include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
 
 namespace nx::sim {
+
+// The signal sets an instrument can carry, chosen when it is made.
+// Default: clocks, a counter and I2C, UART and SPI (the table in
+// docs/simulated-instrument.md). Protocols: traffic of the field buses and
+// links the decoder framework reads, with faults in it.
+enum class Scene { Default, Protocols };
+
+// The scenes' names ("default", "protocols"), in that order.
+std::span<const std::string_view> sceneNames();
+std::string_view sceneName(Scene scene);
+std::optional<Scene> sceneByName(std::string_view name);
 
 // Voltage of a high level; every low level is 0 V.
 inline constexpr double kGroupAHighVolts = 3.3; // even bits, threshold A
@@ -44,6 +58,28 @@ inline constexpr int kHighB = 31;        // B15, always high
 
 inline constexpr std::uint32_t kCounterMask = 0x00005555u << 1; // B0..B7
 
+// Channel bits of the protocols scene. A0..A6 carry the default scene's
+// I2C, UART and SPI traffic, A9/B9 its external clocks, A15/B14/B15 their
+// fixed levels; B10..B13 stay low.
+namespace protocol_channel {
+inline constexpr int kCanRx = 14;        // A7, CAN 125 kbit/s
+inline constexpr int kLinRx = 16;        // A8, LIN 19200 baud, enhanced checksum
+inline constexpr int kOneWire = 20;      // A10, 1-Wire, standard and overdrive speed
+inline constexpr int kManchester = 22;   // A11, Manchester IEEE 100 kbit/s, 8-bit words MSB first
+inline constexpr int kI2sSck = 24;       // A12, I2S bit clock 200 kHz
+inline constexpr int kI2sWs = 26;        // A13, I2S word select (low = left)
+inline constexpr int kI2sSd = 28;        // A14, I2S data, 16-bit words
+inline constexpr int kParallelFirst = 1; // B0..B7 (bits 1, 3, ..., 15): parallel data D0..D7
+inline constexpr int kParallelClock = 17; // B8, parallel clock, words on the rising edge
+} // namespace protocol_channel
+
+// Rates and timing of the protocols scene's traffic.
+inline constexpr std::int64_t kSceneCanBitrate = 125000;
+inline constexpr std::int64_t kSceneLinBaud = 19200;
+inline constexpr std::int64_t kSceneManchesterBitrate = 100000;
+inline constexpr std::int64_t kSceneParallelClockPs = 10'000'000; // 100 kHz
+inline constexpr std::int64_t kSceneI2sClockPs = 5'000'000;       // 200 kHz
+
 // External clock inputs: CLKA carries the A9 clock, CLKB the B9 clock.
 // Rising edges fall on whole multiples of the period, falling edges half a
 // period later.
@@ -60,13 +96,18 @@ struct ReadMasks {
 ReadMasks readMasks(double thresholdA, double thresholdB);
 
 // Bit c set when channel c is at its high voltage at time t (any t, also
-// negative).
+// negative), in the default scene or the one given.
 std::uint32_t signalLevels(std::int64_t ps);
+std::uint32_t signalLevels(Scene scene, std::int64_t ps);
 
 // The levels read through the thresholds.
+inline std::uint32_t readLevels(Scene scene, std::int64_t ps, double thresholdA, double thresholdB)
+{
+    return readMasks(thresholdA, thresholdB).apply(signalLevels(scene, ps));
+}
 inline std::uint32_t readLevels(std::int64_t ps, double thresholdA, double thresholdB)
 {
-    return readMasks(thresholdA, thresholdB).apply(signalLevels(ps));
+    return readLevels(Scene::Default, ps, thresholdA, thresholdB);
 }
 
 } // namespace nx::sim

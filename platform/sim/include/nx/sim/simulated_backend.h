@@ -7,6 +7,7 @@
 #include "nx/clock.h"
 #include "nx/driver.h"
 #include "nx/sim/configuration.h"
+#include "nx/sim/signals.h"
 
 #include <chrono>
 #include <cstdint>
@@ -63,9 +64,11 @@ class Instrument;
 
 class SimulatedBackend final : public nx::driver::Backend {
 public:
-    // Instruments at the given indexes (default: one at index 0). The
-    // signals' time line starts at the clock's present time.
-    explicit SimulatedBackend(std::shared_ptr<Clock> clock, std::vector<std::uint16_t> indexes = {0});
+    // Instruments at the given indexes (default: one at index 0), each
+    // carrying the signals of `scene`. The signals' time line starts at the
+    // clock's present time.
+    explicit SimulatedBackend(std::shared_ptr<Clock> clock, std::vector<std::uint16_t> indexes = {0},
+                              Scene scene = Scene::Default);
     ~SimulatedBackend() override;
 
     std::unique_ptr<nx::driver::Device> open(std::string_view name) override;
@@ -88,6 +91,7 @@ public:
     void setFaults(std::uint16_t index, const Faults& faults);
 
     Clock& clock() const { return *clock_; }
+    Scene scene() const { return scene_; }
     // Present time on the signal time line, in picoseconds.
     std::int64_t nowPs() const;
 
@@ -96,6 +100,7 @@ private:
 
     std::shared_ptr<Clock> clock_;
     std::chrono::nanoseconds epoch_;
+    Scene scene_;
     mutable std::mutex mutex_;
     std::map<std::uint16_t, std::shared_ptr<Instrument>> instruments_;
 };
@@ -103,7 +108,9 @@ private:
 // Makes a simulator with instruments at indexes 0 .. count - 1 (or at the
 // given indexes) the process-wide backend and returns it for control; it
 // stays owned by the driver layer. Without a clock it runs on real time.
-SimulatedBackend* installSimulator(std::size_t count = 1, std::shared_ptr<Clock> clock = nullptr);
-SimulatedBackend* installSimulator(std::vector<std::uint16_t> indexes, std::shared_ptr<Clock> clock = nullptr);
+SimulatedBackend* installSimulator(std::size_t count = 1, std::shared_ptr<Clock> clock = nullptr,
+                                   Scene scene = Scene::Default);
+SimulatedBackend* installSimulator(std::vector<std::uint16_t> indexes, std::shared_ptr<Clock> clock = nullptr,
+                                   Scene scene = Scene::Default);
 
 } // namespace nx::sim

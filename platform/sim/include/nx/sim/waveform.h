@@ -1,6 +1,7 @@
 #pragma once
 // A periodic, piecewise-constant pattern of levels on some channel bits,
 // and the builder that merges per-channel level changes into one.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Waveform {
         return s + 1 < starts.size() ? starts[s + 1] : period;
     }
     std::uint32_t valueAt(std::int64_t ps) const;
+    // The levels at t0, t0 + step, ... into out[0 .. count).
+    void sample(std::int64_t t0, std::int64_t step, std::uint32_t* out, std::size_t count) const;
 };
 
 class WaveformBuilder {
