@@ -49,7 +49,7 @@ int main(int argc, char** argv)
     // otherwise instruments are found on the USB bus by the ids listed in
     // the program folder.
     if (options.demoInstruments > 0)
-        nx::sim::installSimulator(static_cast<std::size_t>(options.demoInstruments));
+        nx::sim::installSimulator(static_cast<std::size_t>(options.demoInstruments), nullptr, options.demoScene);
     else
         nx::usb::installUsbBackend(QFile::encodeName(ProgramFolder()).toStdString());
 

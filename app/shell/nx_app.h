@@ -1,5 +1,7 @@
 #pragma once
 // Start-up: options, the device scan and the choice of instrument.
+#include <nx/sim/signals.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -11,6 +13,7 @@ namespace nx::shell {
 struct StartOptions {
     bool help = false;
     int demoInstruments = 0; // 0: the real driver; N: N simulated instruments
+    nx::sim::Scene demoScene = nx::sim::Scene::Default; // the signals they carry
     std::string error;       // set when the command line could not be read
 };
 

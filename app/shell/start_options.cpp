@@ -7,8 +7,27 @@ namespace nx::shell {
 StartOptions parseStartOptions(const std::vector<std::string>& args)
 {
     StartOptions o;
-    for (const std::string& a : args) {
-        if (a == "--help" || a == "-h") {
+    bool sceneGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--demo-scene" || a.rfind("--demo-scene=", 0) == 0) {
+            std::string name;
+            if (a.size() > 12) {
+                name = a.substr(13);
+            } else if (i + 1 < args.size()) {
+                name = args[++i];
+            }
+            const auto scene = nx::sim::sceneByName(name);
+            if (!scene) {
+                std::string names;
+                for (std::string_view n : nx::sim::sceneNames())
+                    names += (names.empty() ? "" : ", ") + std::string(n);
+                o.error = "--demo-scene takes a scene name (" + names + "), not '" + name + "'";
+                return o;
+            }
+            o.demoScene = *scene;
+            sceneGiven = true;
+        } else if (a == "--help" || a == "-h") {
             o.help = true;
         } else if (a == "--demo") {
             o.demoInstruments = 1;
@@ -26,18 +45,25 @@ StartOptions parseStartOptions(const std::vector<std::string>& args)
             return o;
         }
     }
+    if (sceneGiven && o.demoInstruments == 0)
+        o.error = "--demo-scene is for the simulated instruments: give --demo too";
     return o;
 }
 
 const char* startUsage()
 {
-    return "Usage: NX [--demo[=N]] [--help]\n"
+    return "Usage: NX [--demo[=N] [--demo-scene NAME]] [--help]\n"
            "\n"
            "Logic analyzer software for the Velmora7316L.\n"
            "\n"
            "  --demo[=N]  work with N simulated instruments (default 1) instead of the\n"
            "              USB driver; without it the program looks for real instruments\n"
            "              and shows \"Searching device...\" until one answers.\n"
+           "  --demo-scene NAME\n"
+           "              the signals the simulated instruments carry: default (clocks,\n"
+           "              a counter, I2C, UART and SPI) or protocols (CAN, LIN, 1-Wire,\n"
+           "              Manchester, parallel and I2S traffic besides I2C, UART and\n"
+           "              SPI, with a few faults).\n"
            "  --help      show this text.\n";
 }
 

@@ -118,6 +118,16 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
                     return fail("--demo=N needs a number of instruments from 1 to 32, not '" + *inlineValue + "'");
                 o.demoCount = static_cast<int>(n);
             }
+        } else if (arg == "--demo-scene") {
+            if (auto e = needValue("a scene name"))
+                return fail(*e);
+            o.demoScene = nx::sim::sceneByName(value);
+            if (!o.demoScene) {
+                std::string names;
+                for (std::string_view n : nx::sim::sceneNames())
+                    names += (names.empty() ? "" : ", ") + std::string(n);
+                return fail("unknown scene '" + value + "'; scenes: " + names);
+            }
         } else if (arg == "--virtual-clock") {
             o.virtualClock = true;
         } else if (arg == "--device") {
@@ -277,6 +287,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
 
     if (o.help)
         return r;
+    if (o.demoScene && !o.demo)
+        return fail("--demo-scene is for the simulated instrument: give --demo too");
     if (o.command == Command::None)
         return fail("no command given (scan, frame, capture, render, measure, workspace, decode; see --help)");
     if (o.command == Command::Workspace)

@@ -5,6 +5,8 @@
 #include "setup_options.h"
 #include "decode_spec.h"
 
+#include <nx/sim/signals.h>
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,6 +66,7 @@ struct Options {
     bool help = false;
     bool demo = false;
     int demoCount = 1;
+    std::optional<nx::sim::Scene> demoScene; // --demo-scene; the default scene without it
     bool virtualClock = false;
     std::optional<int> device;
     Command command = Command::None;

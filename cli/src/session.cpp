@@ -51,7 +51,8 @@ Session::Session(const Options& options) : options_(options)
     else
         clock_ = std::make_shared<nx::SteadyClock>();
     if (options.demo)
-        sim_ = nx::sim::installSimulator(static_cast<std::size_t>(options.demoCount), clock_);
+        sim_ = nx::sim::installSimulator(static_cast<std::size_t>(options.demoCount), clock_,
+                                         options.demoScene.value_or(nx::sim::Scene::Default));
     else
         installUsbInstruments();
     doc_ = std::make_unique<CNXDoc>();

@@ -4,7 +4,7 @@ namespace nx::cli {
 
 std::string usageText()
 {
-    return R"(Usage: nxcli [--demo[=N]] [--device I] COMMAND [SETTINGS] [OPTIONS]
+    return R"(Usage: nxcli [--demo[=N] [--demo-scene NAME]] [--device I] COMMAND [SETTINGS] [OPTIONS]
 
 Headless front end of the Velmora7316L logic analyzer software.
 
@@ -43,6 +43,10 @@ Instrument:
   --demo[=N]          Use N simulated instruments (default 1) at device indexes
                       0..N-1 instead of real hardware. Captures take the time
                       their rate and depth imply.
+  --demo-scene NAME   With --demo: the signals the simulated instruments carry:
+                      default (clocks, a counter, I2C, UART and SPI) or
+                      protocols (CAN, LIN, 1-Wire, Manchester, parallel and I2S
+                      traffic besides I2C, UART and SPI, with a few faults).
   --device I          Device index 0..31 (default: the first instrument found).
   --virtual-clock     With --demo: run the simulated instrument on a virtual
                       clock, so captures complete at once (for tests). The

@@ -171,3 +171,22 @@ TEST(StartOptions, DemoCountAndErrors)
     EXPECT_FALSE(parseStartOptions({"--demo=x"}).error.empty());
     EXPECT_FALSE(parseStartOptions({"--bogus"}).error.empty());
 }
+
+TEST(StartOptions, DemoScene)
+{
+    EXPECT_EQ(parseStartOptions({"--demo"}).demoScene, nx::sim::Scene::Default);
+    StartOptions o = parseStartOptions({"--demo", "--demo-scene", "protocols"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.demoScene, nx::sim::Scene::Protocols);
+    EXPECT_EQ(o.demoInstruments, 1);
+    o = parseStartOptions({"--demo-scene=protocols", "--demo=2"});
+    EXPECT_EQ(o.error, "");
+    EXPECT_EQ(o.demoScene, nx::sim::Scene::Protocols);
+    EXPECT_EQ(parseStartOptions({"--demo", "--demo-scene", "busy"}).error,
+              "--demo-scene takes a scene name (default, protocols), not 'busy'");
+    EXPECT_EQ(parseStartOptions({"--demo", "--demo-scene"}).error,
+              "--demo-scene takes a scene name (default, protocols), not ''");
+    EXPECT_EQ(parseStartOptions({"--demo-scene", "protocols"}).error,
+              "--demo-scene is for the simulated instruments: give --demo too");
+    EXPECT_NE(std::string(startUsage()).find("--demo-scene NAME"), std::string::npos);
+}
