@@ -45,6 +45,9 @@ bool PacketDecoder::follow(const CaptureRecord& shown, const DecoderSettings& se
                                          &cancel_);
         capture.samples.reset(); // the capture may go as soon as its frames are found
         const bool cancelled = __atomic_load_n(&cancel_, __ATOMIC_RELAXED) != 0;
+        // Framework decoders that cannot read this capture (an external clock, say) say why.
+        for (const std::string& p : table->problems())
+            wanted.problems.push_back(p);
         if (!cancelled && ready_)
             ready_({std::move(table), std::move(wanted.problems)});
         std::lock_guard lock(mutex_);

@@ -4,13 +4,19 @@
 #include "nx/dialogs/decoders/CDlgPlugSPI.h"
 #include "nx/dialogs/decoders/CDlgPlugUART.h"
 #include "nx/dialogs/decoders/DialogParts.h"
+#include "nx/dialogs/decoders/ProtocolDialog.h"
 
 #include <nx/language/TranslateDialog.h>
+#include <nx/protocols/instance.h>
+#include <nx/protocols/registry.h>
 
 #include <QDialogButtonBox>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using nx::decoders::DecoderKind;
 using namespace nx::dialogs;
@@ -30,8 +36,22 @@ CDlgPlugInManager::CDlgPlugInManager(nx::decoders::DecoderSettings& settings, Ap
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(on ? Qt::Checked : Qt::Unchecked);
     }
+    instances_ = s_.protocols;
+    for (const auto& p : instances_)
+        addInstanceRow(p);
     top->addWidget(list_);
     auto* buttons = new QDialogButtonBox(this);
+    addButton_ = buttons->addButton(QStringLiteral("Add..."), QDialogButtonBox::ActionRole);
+    addButton_->setObjectName(QStringLiteral("add"));
+    addMenu_ = new QMenu(addButton_);
+    for (const nx::protocols::Protocol* p : nx::protocols::registry()) {
+        const std::string id = p->id;
+        addMenu_->addAction(QString::fromStdString(p->title), this, [this, id] { add(id); });
+    }
+    addButton_->setMenu(addMenu_);
+    removeButton_ = buttons->addButton(QStringLiteral("Remove"), QDialogButtonBox::ActionRole);
+    removeButton_->setObjectName(QStringLiteral("remove"));
+    connect(removeButton_, &QPushButton::clicked, this, &CDlgPlugInManager::remove);
     auto* editButton = withId(buttons->addButton(QStringLiteral("Edit"), QDialogButtonBox::ActionRole), 5);
     withId(buttons->addButton(QDialogButtonBox::Ok), 1)->setText(QStringLiteral("OK"));
     withId(buttons->addButton(QDialogButtonBox::Cancel), 2)->setText(QStringLiteral("Cancel"));
@@ -58,6 +78,96 @@ bool isOn(const nx::decoders::DecoderSettings& s, DecoderKind kind)
 
 } // namespace
 
+void CDlgPlugInManager::addInstanceRow(const nx::decoders::ProtocolDecoderSetting& p)
+{
+    std::string error;
+    const auto inst = nx::protocols::parseInstance(p.spec, error);
+    QString text = QString::fromStdString(p.spec);
+    if (inst)
+        text = QString::fromStdString(inst->name.empty() ? inst->protocol->title
+                                                         : inst->name + " (" + inst->protocol->title + ")");
+    auto* item = new QListWidgetItem(text, list_);
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(p.enabled ? Qt::Checked : Qt::Unchecked);
+    item->setToolTip(QString::fromStdString(p.spec));
+}
+
+std::vector<std::string> CDlgPlugInManager::namesExcept(int except) const
+{
+    std::vector<std::string> names = {"I2C", "UART", "SPI"};
+    for (std::size_t i = 0; i < instances_.size(); ++i) {
+        if (static_cast<int>(i) == except)
+            continue;
+        std::string error;
+        if (const auto inst = nx::protocols::parseInstance(instances_[i].spec, error))
+            names.push_back(inst->name);
+    }
+    return names;
+}
+
+bool CDlgPlugInManager::editInstance(std::size_t index, const std::string& defaultName)
+{
+    nx::decoders::ProtocolDecoderSetting& p = instances_[index];
+    std::string error;
+    const std::string id = p.spec.substr(0, p.spec.find(':'));
+    const nx::protocols::Protocol* protocol = nx::protocols::findProtocol(id);
+    if (protocol == nullptr)
+        return false;
+    // A stacked decoder rides on an instance listed before it.
+    std::vector<std::string> lower;
+    for (std::size_t i = 0; i < index; ++i)
+        if (const auto inst = nx::protocols::parseInstance(instances_[i].spec, error))
+            lower.push_back(inst->name);
+    p.enabled = list_->item(static_cast<int>(3 + index))->checkState() == Qt::Checked;
+    nx::decoders::ProtocolDecoderSetting edited = p;
+    if (edited.spec == id + ":")
+        edited.spec.clear();
+    ProtocolDialog dialog(*protocol, edited, defaultName, namesExcept(static_cast<int>(index)), lower, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    p = edited;
+    delete list_->takeItem(static_cast<int>(3 + index));
+    std::string err;
+    const auto inst = nx::protocols::parseInstance(p.spec, err);
+    auto* item = new QListWidgetItem(QString::fromStdString(inst->name + " (" + protocol->title + ")"));
+    item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+    item->setCheckState(p.enabled ? Qt::Checked : Qt::Unchecked);
+    item->setToolTip(QString::fromStdString(p.spec));
+    list_->insertItem(static_cast<int>(3 + index), item);
+    list_->setCurrentItem(item);
+    return true;
+}
+
+void CDlgPlugInManager::add(const std::string& protocolId)
+{
+    const nx::protocols::Protocol* protocol = nx::protocols::findProtocol(protocolId);
+    if (protocol == nullptr)
+        return;
+    // The new instance is named by its protocol: "CAN", then "CAN2", ...
+    const std::vector<std::string> taken = namesExcept(-1);
+    std::string name = protocol->title;
+    for (int n = 2; std::find(taken.begin(), taken.end(), name) != taken.end(); ++n)
+        name = protocol->title + std::to_string(n);
+    instances_.push_back({protocolId + ":", 0x0000FF00, true});
+    addInstanceRow(instances_.back());
+    if (!editInstance(instances_.size() - 1, name)) {
+        instances_.pop_back();
+        delete list_->takeItem(list_->count() - 1);
+    }
+}
+
+void CDlgPlugInManager::remove()
+{
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const int row = list_->row(selected.front());
+    if (row < 3)
+        return; // the three decoders stay; they are switched off by their marks
+    instances_.erase(instances_.begin() + (row - 3));
+    delete list_->takeItem(row);
+}
+
 void CDlgPlugInManager::edit()
 {
     // The current row is not enough: the list makes row 0 current, without
@@ -67,6 +177,10 @@ void CDlgPlugInManager::edit()
         return;
     }
     const int row = list_->row(selected.front());
+    if (row >= 3) {
+        editInstance(static_cast<std::size_t>(row - 3), std::string());
+        return;
+    }
     int result = QDialog::Rejected;
     switch (row) {
     case 0: result = CDlgPlugIIC(s_.iic, this).exec(); break;
@@ -102,5 +216,8 @@ void CDlgPlugInManager::accept()
             apply_(kKinds[i], list_->item(i)->checkState() == Qt::Checked);
         }
     }
+    for (std::size_t i = 0; i < instances_.size(); ++i)
+        instances_[i].enabled = list_->item(static_cast<int>(3 + i))->checkState() == Qt::Checked;
+    s_.protocols = instances_;
     QDialog::accept();
 }

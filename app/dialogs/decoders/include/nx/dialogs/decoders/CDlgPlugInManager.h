@@ -5,14 +5,23 @@
 // unmarked when one of its channels is negative. Cancel applies no mark, but
 // the settings changed through "Edit" stay: a decoder that is on is switched
 // on again with them, so its lines follow.
+//
+// Below the three, the instances of the decoder framework's protocols, each
+// marked when on: "Add..." offers the protocols and opens the new
+// instance's settings, "Edit" opens an instance's, "Remove" takes it out.
+// These changes are made on a copy that only OK keeps.
 #include <nx/decoders/DecoderSettings.h>
 
 #include <QDialog>
 
 #include <array>
 #include <functional>
+#include <string>
+#include <vector>
 
 class QListWidget;
+class QMenu;
+class QPushButton;
 
 class CDlgPlugInManager : public QDialog {
     Q_OBJECT
@@ -25,12 +34,25 @@ public:
     void reject() override;
 
     QListWidget* list() const { return list_; }
+    QPushButton* addButton() const { return addButton_; }
+    QMenu* addMenu() const { return addMenu_; }
+    QPushButton* removeButton() const { return removeButton_; }
 
 private:
     void edit();
+    void add(const std::string& protocolId);
+    void remove();
+    void addInstanceRow(const nx::decoders::ProtocolDecoderSetting& p);
+    // Names of every decoder but the instance at `except` (-1: none).
+    std::vector<std::string> namesExcept(int except) const;
+    bool editInstance(std::size_t index, const std::string& defaultName);
 
     nx::decoders::DecoderSettings& s_;
     Apply apply_;
     QListWidget* list_;
+    QPushButton* addButton_ = nullptr;
+    QMenu* addMenu_ = nullptr;
+    QPushButton* removeButton_ = nullptr;
     std::array<bool, 3> edited_{}; // settings changed through "Edit", by row
+    std::vector<nx::decoders::ProtocolDecoderSetting> instances_; // the framework's, rows 3 on
 };

@@ -1,0 +1,181 @@
+#include "nx/dialogs/decoders/ProtocolDialog.h"
+
+#include "nx/dialogs/decoders/DialogParts.h"
+
+#include <nx/dialogs/ColorButton.h>
+#include <nx/protocols/instance.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace nx::dialogs {
+
+using nx::protocols::SettingSpec;
+using nx::protocols::SettingType;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+} // namespace
+
+ProtocolDialog::ProtocolDialog(const nx::protocols::Protocol& protocol, nx::decoders::ProtocolDecoderSetting& setting,
+                               std::string defaultName, std::vector<std::string> takenNames,
+                               std::vector<std::string> lowerNames, QWidget* parent)
+    : QDialog(parent), protocol_(protocol), setting_(setting), taken_(std::move(takenNames)),
+      lower_(std::move(lowerNames))
+{
+    setWindowTitle(qs(protocol.title));
+    std::string error;
+    std::optional<nx::protocols::Instance> current;
+    if (!setting.spec.empty())
+        current = nx::protocols::parseInstance(setting.spec, error);
+    auto* top = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    for (const SettingSpec& s : protocol.settings) {
+        std::string value = s.fallback;
+        if (current && current->settings.has(s.key))
+            value = current->settings.text(s.key);
+        QWidget* field = fieldFor(s, value);
+        field->setObjectName(qs(s.key));
+        fields_[s.key] = field;
+        form->addRow(qs(s.label) + (s.required ? QString() : QStringLiteral(" (optional)")), field);
+    }
+    name_ = new QLineEdit(qs(current && !current->name.empty() ? current->name : defaultName), this);
+    name_->setObjectName(QStringLiteral("name"));
+    form->addRow(QStringLiteral("Name"), name_);
+    if (!protocol.stacked()) {
+        glitch_ = new QLineEdit(current ? qs(current->settings.text("glitch")) : QString(), this);
+        glitch_->setObjectName(QStringLiteral("glitch"));
+        glitch_->setPlaceholderText(QStringLiteral("off (e.g. 300ns)"));
+        glitch_->setToolTip(QStringLiteral("Pulses narrower than this are ignored for decoding"));
+        form->addRow(QStringLiteral("Ignore pulses under"), glitch_);
+    }
+    color_ = new ColorButton(setting.color, 0x0000FF00, this);
+    color_->setObjectName(QStringLiteral("color"));
+    form->addRow(QStringLiteral("Colour"), color_);
+    enabled_ = new QCheckBox(QStringLiteral("ON"), this);
+    enabled_->setObjectName(QStringLiteral("enabled"));
+    enabled_->setChecked(setting.enabled);
+    form->addRow(QString(), enabled_);
+    top->addLayout(form);
+    error_ = new QLabel(this);
+    error_->setObjectName(QStringLiteral("error"));
+    error_->setStyleSheet(QStringLiteral("color: #c00000"));
+    error_->setWordWrap(true);
+    error_->hide();
+    top->addWidget(error_);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Cancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &ProtocolDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &ProtocolDialog::reject);
+    top->addWidget(buttons);
+}
+
+QWidget* ProtocolDialog::fieldFor(const SettingSpec& s, const std::string& value)
+{
+    switch (s.type) {
+    case SettingType::Channel: {
+        const int channel = nx::protocols::parseChannel(value);
+        return channelList(0, channel < 0 ? 0 : channel, this);
+    }
+    case SettingType::Integer: {
+        auto* box = new QSpinBox(this);
+        box->setRange(static_cast<int>(std::max(s.min, -2147483647.0)), static_cast<int>(std::min(s.max, 2147483647.0)));
+        box->setValue(value.empty() ? box->minimum() : std::stoi(value));
+        return box;
+    }
+    case SettingType::Choice: {
+        auto* list = new QComboBox(this);
+        for (const std::string& c : s.choices)
+            list->addItem(qs(c));
+        list->setCurrentIndex(std::max(0, list->findText(qs(value))));
+        return list;
+    }
+    case SettingType::Instance: {
+        auto* list = new QComboBox(this);
+        for (const std::string& n : lower_)
+            list->addItem(qs(n));
+        list->setCurrentIndex(std::max(0, list->findText(qs(value))));
+        return list;
+    }
+    case SettingType::Channels:
+    case SettingType::Time: {
+        auto* edit = new QLineEdit(qs(value), this);
+        edit->setPlaceholderText(s.type == SettingType::Time ? QStringLiteral("e.g. 300ns")
+                                                             : QStringLiteral("e.g. A1+A2+A3"));
+        return edit;
+    }
+    }
+    return new QWidget(this);
+}
+
+std::string ProtocolDialog::valueOf(const SettingSpec& s) const
+{
+    QWidget* w = fields_.at(s.key);
+    switch (s.type) {
+    case SettingType::Channel:
+        return nx::protocols::channelName(channelOfList(static_cast<QComboBox*>(w)));
+    case SettingType::Integer:
+        return std::to_string(static_cast<QSpinBox*>(w)->value());
+    case SettingType::Choice:
+    case SettingType::Instance:
+        return static_cast<QComboBox*>(w)->currentText().toStdString();
+    case SettingType::Channels:
+    case SettingType::Time:
+        return static_cast<QLineEdit*>(w)->text().trimmed().toStdString();
+    }
+    return {};
+}
+
+std::string ProtocolDialog::fieldsText() const
+{
+    std::string text = protocol_.id + ":";
+    bool first = true;
+    auto add = [&](const std::string& key, const std::string& value) {
+        if (value.empty())
+            return;
+        text += (first ? "" : ",") + key + "=" + value;
+        first = false;
+    };
+    for (const SettingSpec& s : protocol_.settings)
+        add(s.key, valueOf(s));
+    if (glitch_ != nullptr)
+        add("glitch", glitch_->text().trimmed().toStdString());
+    add("name", name_->text().trimmed().toStdString());
+    return text;
+}
+
+void ProtocolDialog::accept()
+{
+    std::string error;
+    const std::string name = name_->text().trimmed().toStdString();
+    auto instance = nx::protocols::parseInstance(fieldsText(), error);
+    if (instance && name.empty())
+        error = "the decoder needs a name";
+    else if (instance && name.find_first_of(",=") != std::string::npos)
+        error = "a name cannot hold ',' or '='";
+    else if (instance && std::find(taken_.begin(), taken_.end(), name) != taken_.end())
+        error = "another decoder is named '" + name + "'";
+    if (!instance || !error.empty()) {
+        error_->setText(qs(error));
+        error_->show();
+        return;
+    }
+    setting_.spec = instance->text();
+    setting_.color = color_->color();
+    setting_.enabled = enabled_->isChecked();
+    QDialog::accept();
+}
+
+} // namespace nx::dialogs

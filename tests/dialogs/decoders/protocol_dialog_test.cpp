@@ -1,0 +1,159 @@
+// The generated settings dialog of the framework's protocols and the
+// Plug-in Manager's instances, driven with real mouse and key events.
+#include <nx/acquisition/CNXDoc.h>
+#include <nx/dialogs/decoders/CDlgPlugInManager.h>
+#include <nx/dialogs/decoders/DecoderDialogs.h>
+#include <nx/dialogs/decoders/ProtocolDialog.h>
+#include <nx/protocols/registry.h>
+
+#include "../modal_helpers.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using nx::decoders::ProtocolDecoderSetting;
+using nx::dialogs::ProtocolDialog;
+
+template <typename W>
+W* field(QWidget* dlg, const char* key)
+{
+    W* w = dlg->findChild<W*>(QString::fromLatin1(key));
+    EXPECT_NE(w, nullptr) << key;
+    return w;
+}
+
+void clickButton(QWidget* dlg, const QString& text)
+{
+    for (QPushButton* b : dlg->findChildren<QPushButton*>())
+        if (b->text() == text) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            return;
+        }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+// Picks `text` in a list by keyboard: focus, then Home and Down until it shows.
+void pick(QComboBox* list, const QString& text)
+{
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Home);
+    for (int i = 0; i < list->count() && list->currentText() != text; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentText(), text);
+}
+
+void typeInto(QWidget* w, const QString& text)
+{
+    w->setFocus();
+    QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_Delete);
+    QTest::keyClicks(w, text);
+}
+
+TEST(ProtocolDialog, FieldsFollowTheDescriptionAndOkChecksThem)
+{
+    const nx::protocols::Protocol& i2s = *nx::protocols::findProtocol("i2s");
+    ProtocolDecoderSetting setting;
+    ProtocolDialog dlg(i2s, setting, "I2S", {"I2C", "Audio"}, {});
+    bool checked = false;
+    QTimer::singleShot(0, &dlg, [&] {
+        EXPECT_EQ(field<QSpinBox>(&dlg, "bits")->value(), 16);
+        EXPECT_EQ(field<QComboBox>(&dlg, "format")->currentText(), "i2s");
+        EXPECT_EQ(field<QLineEdit>(&dlg, "name")->text(), "I2S");
+        // SCK and WS both on A0: refused, and the dialog stays.
+        clickButton(&dlg, "OK");
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_TRUE(field<QLabel>(&dlg, "error")->isVisible());
+        EXPECT_EQ(field<QLabel>(&dlg, "error")->text(), "i2s: channel A0 is named twice");
+        pick(field<QComboBox>(&dlg, "ws"), "A1");
+        pick(field<QComboBox>(&dlg, "sd"), "B3");
+        typeInto(field<QSpinBox>(&dlg, "bits"), "24");
+        pick(field<QComboBox>(&dlg, "format"), "left");
+        typeInto(field<QLineEdit>(&dlg, "glitch"), "3 parsecs");
+        clickButton(&dlg, "OK");
+        EXPECT_TRUE(field<QLabel>(&dlg, "error")->text().startsWith("i2s: glitch=3 parsecs: not a time"));
+        typeInto(field<QLineEdit>(&dlg, "glitch"), "20ns");
+        typeInto(field<QLineEdit>(&dlg, "name"), "Audio");
+        clickButton(&dlg, "OK");
+        EXPECT_EQ(field<QLabel>(&dlg, "error")->text(), "another decoder is named 'Audio'");
+        typeInto(field<QLineEdit>(&dlg, "name"), "Codec");
+        checked = true;
+        clickButton(&dlg, "OK");
+    });
+    EXPECT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(setting.spec, "i2s:sck=A0,ws=A1,sd=B3,bits=24,format=left,glitch=20ns,name=Codec");
+    EXPECT_TRUE(setting.enabled);
+
+    // Opened again, the dialog shows what it stored.
+    ProtocolDialog again(i2s, setting, "I2S", {}, {});
+    EXPECT_EQ(again.fieldsText(), setting.spec);
+}
+
+TEST(PlugInManager, AddEditRemoveAndOnlyOkKeeps)
+{
+    CNXDoc doc;
+    doc.decoderSettings().protocols = {{"lin:rx=A2,baud=19200,checksum=enhanced,name=Body", 0x0000FF00, true}};
+    auto run = [&](std::function<void(CDlgPlugInManager*)> steps) {
+        whenModal([steps](QWidget* w) { steps(qobject_cast<CDlgPlugInManager*>(w)); });
+        return nx::dialogs::runPlugInManager(nullptr, doc, {});
+    };
+    // Add a CAN decoder through the menu, switch the LIN one off, OK.
+    const bool ok = run([](auto* dlg) {
+        ASSERT_NE(dlg, nullptr);
+        ASSERT_EQ(dlg->list()->count(), 4);
+        EXPECT_EQ(dlg->list()->item(3)->text(), "Body (LIN)");
+        whenPopup([](QWidget* menu) {
+            whenModal([](QWidget* gen) {
+                EXPECT_EQ(field<QLineEdit>(gen, "name")->text(), "CAN");
+                typeInto(field<QSpinBox>(gen, "bitrate"), "125000");
+                pick(field<QComboBox>(gen, "rx"), "B0");
+                clickButton(gen, "OK");
+            });
+            auto* m = qobject_cast<QMenu*>(menu);
+            for (QAction* a : m->actions())
+                if (a->text() == "CAN")
+                    m->setActiveAction(a);
+            QTest::keyClick(m, Qt::Key_Return);
+        });
+        QTest::mouseClick(dlg->addButton(), Qt::LeftButton);
+        ASSERT_EQ(dlg->list()->count(), 5);
+        EXPECT_EQ(dlg->list()->item(4)->text(), "CAN (CAN)");
+        dlg->list()->setFocus();
+        dlg->list()->setCurrentRow(3);
+        QTest::keyClick(dlg->list()->viewport(), Qt::Key_Space);
+        clickButton(dlg, "OK");
+    });
+    EXPECT_TRUE(ok);
+    const auto& p = doc.decoderSettings().protocols;
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_FALSE(p[0].enabled);
+    EXPECT_EQ(p[1].spec, "can:rx=B0,bitrate=125000,sample-point=75,name=CAN");
+    EXPECT_TRUE(p[1].enabled);
+
+    // Remove the LIN decoder, then Cancel: nothing changes.
+    const auto before = p;
+    run([](auto* dlg) {
+        dlg->list()->setFocus();
+        QTest::mouseClick(dlg->list()->viewport(), Qt::LeftButton, {},
+                          dlg->list()->visualItemRect(dlg->list()->item(3)).center());
+        QTest::mouseClick(dlg->removeButton(), Qt::LeftButton);
+        EXPECT_EQ(dlg->list()->count(), 4);
+        clickButton(dlg, "Cancel");
+    });
+    EXPECT_EQ(doc.decoderSettings().protocols, before);
+}
+
+} // namespace
