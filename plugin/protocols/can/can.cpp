@@ -147,19 +147,6 @@ private:
         return true;
     }
 
-    static Frame row(Kind kind, std::uint32_t start, std::uint32_t end, std::uint64_t value = 0, int bits = 0,
-                     std::uint32_t flags = 0)
-    {
-        Frame f;
-        f.kind = kind;
-        f.start = start;
-        f.end = end;
-        f.value = value;
-        f.bits = static_cast<std::uint8_t>(bits);
-        f.flags = flags;
-        return f;
-    }
-
     // Decodes the frame whose SOF edge is at `sof`; returns where to go on.
     std::uint32_t frame(const detail::Line& line, std::uint32_t sof, Frames& out)
     {
@@ -170,7 +157,7 @@ private:
         stuffError_ = false;
         Bit b;
         auto fail = [&](std::uint32_t flags, const Bit& at) -> std::uint32_t {
-            out.rows.push_back(row(kError, at.start, at.end, 0, 0, flags));
+            out.rows.push_back(detail::row(kError, at.start, at.end, 0, 0, flags));
             return at.end + 1;
         };
         auto broken = [&]() -> std::uint32_t {
@@ -180,7 +167,7 @@ private:
         };
         if (!stuffed(line, b))
             return broken();
-        out.rows.push_back(row(kSof, b.start, b.end));
+        out.rows.push_back(detail::row(kSof, b.start, b.end));
         std::uint64_t id = 0, v = 0;
         std::uint32_t idStart = 0, end = 0, s = 0;
         if (!field(line, 11, id, idStart, end))
@@ -201,7 +188,7 @@ private:
         }
         if (rtr.level)
             flags |= kRtr;
-        out.rows.push_back(row(kId, idStart, rtr.end, id, idBits, flags));
+        out.rows.push_back(detail::row(kId, idStart, rtr.end, id, idBits, flags));
         Bit reserved;
         if (!stuffed(line, reserved) || (ide.level && !stuffed(line, reserved)))
             return broken();
@@ -209,18 +196,18 @@ private:
         std::uint32_t dlcStart = 0;
         if (!field(line, 4, dlc, dlcStart, end))
             return broken();
-        out.rows.push_back(row(kDlc, dlcStart, end, dlc, 4));
+        out.rows.push_back(detail::row(kDlc, dlcStart, end, dlc, 4));
         const int bytes = rtr.level ? 0 : static_cast<int>(dlc > 8 ? 8 : dlc);
         for (int k = 0; k < bytes; ++k) {
             if (!field(line, 8, v, s, end))
                 return broken();
-            out.rows.push_back(row(kData, s, end, v, 8));
+            out.rows.push_back(detail::row(kData, s, end, v, 8));
         }
         const std::uint16_t computed = crc_;
         std::uint64_t crc = 0;
         if (!field(line, 15, crc, s, end))
             return broken();
-        out.rows.push_back(row(kCrc, s, end, crc, 15, crc == computed ? 0u : kCrcError));
+        out.rows.push_back(detail::row(kCrc, s, end, crc, 15, crc == computed ? 0u : kCrcError));
         // A sixth equal bit right after the CRC is still a stuff bit.
         if (run_ == 5) {
             if (!raw(line, b))
@@ -235,7 +222,7 @@ private:
             return fail(kFormError, delimiter);
         if (!raw(line, slot) || !raw(line, ackDelimiter))
             return line.size();
-        out.rows.push_back(row(kAck, slot.start, ackDelimiter.end, 0, 0, slot.level ? kAckMissing : 0u));
+        out.rows.push_back(detail::row(kAck, slot.start, ackDelimiter.end, 0, 0, slot.level ? kAckMissing : 0u));
         if (!ackDelimiter.level)
             return fail(kFormError, ackDelimiter);
         std::uint32_t eofStart = 0;
@@ -247,7 +234,7 @@ private:
             if (!b.level)
                 return fail(kFormError, b);
         }
-        out.rows.push_back(row(kEof, eofStart, b.end));
+        out.rows.push_back(detail::row(kEof, eofStart, b.end));
         eofStart_ = eofStart;
         eofAt_ = b.end + 1;
         return eofAt_;

@@ -53,25 +53,12 @@ public:
                 pos = rise;
                 continue;
             }
-            out.rows.push_back(row(kBreak, fall, rise - 1));
+            out.rows.push_back(detail::row(kBreak, fall, rise - 1));
             pos = response(line, rise, out);
         }
     }
 
 private:
-    static Frame row(Kind kind, std::uint32_t start, std::uint32_t end, std::uint32_t value = 0, int bits = 0,
-                     std::uint32_t flags = 0)
-    {
-        Frame f;
-        f.kind = kind;
-        f.start = start;
-        f.end = end;
-        f.value = value;
-        f.bits = static_cast<std::uint8_t>(bits);
-        f.flags = flags;
-        return f;
-    }
-
     // Reads the bytes after a break that ends at `from`; returns where the
     // next break may start.
     std::uint32_t response(const detail::Line& line, std::uint32_t from, Frames& out)
@@ -112,26 +99,26 @@ private:
     {
         if (bytes.empty())
             return;
-        out.rows.push_back(row(kSync, bytes[0].start, bytes[0].end, bytes[0].value, 8));
+        out.rows.push_back(detail::row(kSync, bytes[0].start, bytes[0].end, bytes[0].value, 8));
         if (bytes.size() < 2)
             return;
         const std::uint32_t pid = bytes[1].value;
         const std::uint32_t id = pid & 0x3F;
-        out.rows.push_back(row(kPid, bytes[1].start, bytes[1].end, id, 6, protectedId(id) == pid ? 0u : kParityError));
+        out.rows.push_back(detail::row(kPid, bytes[1].start, bytes[1].end, id, 6, protectedId(id) == pid ? 0u : kParityError));
         if (bytes.size() < 3)
             return;
         // Diagnostic frames (0x3C, 0x3D) always use the classic checksum.
         const bool enhanced = enhanced_ && id != 0x3C && id != 0x3D;
         std::uint32_t sum = enhanced ? pid : 0;
         for (std::size_t k = 2; k + 1 < bytes.size(); ++k) {
-            out.rows.push_back(row(kData, bytes[k].start, bytes[k].end, bytes[k].value, 8));
+            out.rows.push_back(detail::row(kData, bytes[k].start, bytes[k].end, bytes[k].value, 8));
             sum += bytes[k].value;
             if (sum > 0xFF)
                 sum -= 0xFF;
         }
         const Byte& c = bytes.back();
         const std::uint32_t expected = ~sum & 0xFF;
-        out.rows.push_back(row(kChecksum, c.start, c.end, c.value, 8, c.value == expected ? 0u : kChecksumError));
+        out.rows.push_back(detail::row(kChecksum, c.start, c.end, c.value, 8, c.value == expected ? 0u : kChecksumError));
     }
 
     int rx_;

@@ -98,7 +98,7 @@ public:
                 // Cut by the capture end: only a reset is known by now.
                 if (n - fall >= speed().resetMin) {
                     abortRom(fall);
-                    push(row(kReset, fall, n - 1));
+                    push(detail::row(kReset, fall, n - 1));
                 }
                 break;
             }
@@ -113,19 +113,6 @@ public:
 
 private:
     const Timing& speed() const { return overdrive_ ? overdriveTiming_ : standardTiming_; }
-
-    static Frame row(Kind kind, std::uint32_t start, std::uint32_t end, std::uint64_t value = 0, int bits = 0,
-                     std::uint32_t flags = 0)
-    {
-        Frame f;
-        f.kind = kind;
-        f.start = start;
-        f.end = end;
-        f.value = value;
-        f.bits = static_cast<std::uint8_t>(bits);
-        f.flags = flags;
-        return f;
-    }
 
     void push(const Frame& f) { out_->rows.push_back(f); }
 
@@ -162,7 +149,7 @@ private:
             abortRom(fall);
             if (width >= standardTiming_.resetMin)
                 overdrive_ = false;
-            push(row(kReset, fall, rise - 1));
+            push(detail::row(kReset, fall, rise - 1));
             seenReset_ = true;
             presenceDue_ = true;
             resetEnd_ = rise;
@@ -174,7 +161,7 @@ private:
         if (!seenReset_)
             return;
         if (presence) {
-            push(row(kPresence, fall, rise - 1));
+            push(detail::row(kPresence, fall, rise - 1));
             return;
         }
         if (width >= t.zero)
@@ -193,7 +180,7 @@ private:
 
     void byte(std::uint8_t value, std::uint32_t end)
     {
-        const Frame f = row(kByte, byteStart_, end, value, 8);
+        const Frame f = detail::row(kByte, byteStart_, end, value, 8);
         if (romWanted_) {
             romBytes_[static_cast<std::size_t>(romCount_++)] = f;
             if (romCount_ < 8)
@@ -205,7 +192,7 @@ private:
                 rom |= std::uint64_t{code[k]} << (8 * k);
             }
             const std::uint32_t flags = crc8(code.data(), 7) == code[7] ? 0 : kCrcError;
-            pendingFrame_ = row(kRom, romBytes_[0].start, f.end, rom, 64, flags);
+            pendingFrame_ = detail::row(kRom, romBytes_[0].start, f.end, rom, 64, flags);
             pending_ = true;
             romCount_ = 0;
             romWanted_ = false;

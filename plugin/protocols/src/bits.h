@@ -55,6 +55,20 @@ private:
     std::uint32_t bit_;
 };
 
+// One frame row: kind, span, value of `bits` bits (0: none) and flags.
+inline Frame row(std::uint8_t kind, std::uint32_t start, std::uint32_t end, std::uint64_t value = 0, int bits = 0,
+                 std::uint32_t flags = 0)
+{
+    Frame f;
+    f.kind = kind;
+    f.start = start;
+    f.end = end;
+    f.value = value;
+    f.bits = static_cast<std::uint8_t>(bits);
+    f.flags = flags;
+    return f;
+}
+
 // Samples in one bit at `rate` bits per second, or 0 without a time base.
 inline double samplesPerBit(double rate, double samplePeriod)
 {
