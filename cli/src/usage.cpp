@@ -1,6 +1,71 @@
 #include "options.h"
 
+#include <nx/protocols/registry.h>
+
+#include <algorithm>
+#include <cstdio>
+
 namespace nx::cli {
+namespace {
+
+std::string form(const nx::protocols::SettingSpec& s)
+{
+    using nx::protocols::SettingType;
+    auto number = [](double v) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%.0f", v);
+        return std::string(buf);
+    };
+    std::string value;
+    switch (s.type) {
+    case SettingType::Channel: value = "CH"; break;
+    case SettingType::Channels: value = "CH+CH+..."; break;
+    case SettingType::Integer: value = s.max - s.min <= 1000 ? number(s.min) + ".." + number(s.max) : "N"; break;
+    case SettingType::Time: value = "TIME"; break;
+    case SettingType::Instance: value = "NAME"; break;
+    case SettingType::Choice:
+        for (const std::string& c : s.choices)
+            value += (value.empty() ? "" : "|") + c;
+        break;
+    }
+    std::string text = s.key + "=" + value;
+    if (!s.required)
+        text = "[" + text + (s.fallback.empty() ? "" : " (" + s.fallback + ")") + "]";
+    return text;
+}
+
+// One line a protocol, wrapped under its name; made from the descriptions.
+std::string protocolUsage()
+{
+    std::string out = "  --decoder PROTOCOL:KEY=VALUE,...\n"
+                      "                      A decoder of the framework; repeat for more, several of\n"
+                      "                      one protocol too. Every one also takes name=TEXT (its\n"
+                      "                      Decoder column; default the protocol's name, then CAN2,\n"
+                      "                      ...) and glitch=TIME (pulses narrower are ignored, e.g.\n"
+                      "                      300ns). A stacked decoder reads the frames of the decoder\n"
+                      "                      named by on=NAME, given before it.\n";
+    for (const nx::protocols::Protocol* p : nx::protocols::registry()) {
+        std::string line = "    " + p->id;
+        line.resize(std::max<std::size_t>(line.size() + 1, 16), ' ');
+        std::size_t width = line.size();
+        for (const auto& s : p->settings) {
+            const std::string f = form(s);
+            if (width + f.size() > 79 && width > 16) {
+                line.pop_back();
+                out += line + "\n";
+                line = std::string(16, ' ');
+                width = line.size();
+            }
+            line += f + " ";
+            width += f.size() + 1;
+        }
+        line.pop_back();
+        out += line + "\n";
+    }
+    return out;
+}
+
+} // namespace
 
 std::string usageText()
 {
@@ -34,7 +99,7 @@ Commands:
   decode     Take one capture and print every frame of the decoders below as
              CSV (Start,End,Decoder,Kind,Value,Flags; Start and End are sample
              numbers), in time order, on standard output or into --out FILE.
-             Without --i2c, --uart or --spi: the decoders switched on in the
+             Without --i2c, --uart, --spi or --decoder: the decoders on in the
              --workspace file, or in the set-up a capture file (--in) keeps.
              With --table: the Decoded Packets pane's CSV instead
              (Time,Sample,Decoder,Line,Kind,Value,Flags).
@@ -125,7 +190,7 @@ Decoders (decode; one or more, channels by label):
   --spi CLK,MOSI,MISO,CS|none[,MODE[,BITS[,lsb|msb[,cs-high]]]]
                       MOSI or MISO may be none; MODE 0..3 (0), BITS 4..32 (8),
                       bit order (msb), chip select active high (low).
-  --table             Print the Decoded Packets table (times relative to the
+)" + protocolUsage() + R"(  --table             Print the Decoded Packets table (times relative to the
                       trigger, the decoders' line names).
   --format F          decode --table values: decoder (each decoder's own
                       format, the default), hex, decimal, ascii or binary.

@@ -166,3 +166,32 @@ TEST(CliOptions, MeasureCommandLines)
         EXPECT_EQ(r.error.empty(), c.error[0] == '\0') << r.error;
     }
 }
+
+TEST(CliOptions, DecoderCommandLines)
+{
+    struct Case { std::vector<std::string> args; const char* error; }; // "" when good
+    const Case cases[] = {
+        {{"decode", "--decoder", "can:rx=A0,bitrate=500000"}, ""},
+        {{"decode", "--decoder", "can:rx=A0,bitrate=500000,name=Body", "--decoder", "text:on=Body",
+          "--i2c", "A1,B1"}, ""},
+        {{"decode", "--decoder", "flexray:rx=A0"}, "--decoder unknown decoder 'flexray'"},
+        {{"decode", "--decoder", "can:rx=A0,bitrate=1,colour=red"}, "--decoder can: unknown key 'colour'"},
+        {{"decode", "--decoder", "can:rx=A0"}, "--decoder can: missing required key 'bitrate'"},
+        {{"decode", "--decoder", "i2s:sck=A0,ws=A0,sd=A1"}, "--decoder i2s: channel A0 is named twice"},
+        {{"decode", "--decoder", "can:rx=A0,bitrate=99999999"}, "--decoder can: bitrate=99999999: out of range"},
+        {{"decode", "--decoder", "text:on=CAN"}, "--decoder Text: on=CAN names no decoder given before it"},
+        {{"decode", "--decoder", "lin:rx=A0,baud=1,name=X", "--decoder", "can:rx=A1,bitrate=1,name=X"},
+         "--decoder two decoders are named 'X'"},
+        {{"capture", "--out", "a.csv", "--decoder", "can:rx=A0,bitrate=1"}, "--i2c, --uart, --spi and --decoder are for decode"},
+    };
+    for (const auto& c : cases) {
+        const auto r = parseCommandLine(c.args);
+        EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.args[2] << ": " << r.error;
+        if (*c.error == '\0') {
+            EXPECT_EQ(r.error, "");
+        }
+    }
+    const auto named = parseCommandLine({"decode", "--decoder", "can:rx=A0,bitrate=1", "--decoder", "can:rx=A1,bitrate=1"});
+    ASSERT_EQ(named.options.decoders.size(), 2u);
+    EXPECT_EQ(named.options.decoders[1].instance.name, "CAN2");
+}
