@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 namespace nx::decoders {
 
@@ -170,19 +171,38 @@ void CPacketPane::refresh()
 void CPacketPane::present(std::shared_ptr<const PacketTable> table, const QString& search, int format,
                           std::vector<std::uint32_t> rows)
 {
-    // Keep the place in the list: the same top row number, and the row of
-    // the selected frame's sample when it is still there.
+    // Keep the place in the list: the same top row number, and the selected
+    // frames (same decoder, line and first sample) that the new rows still
+    // hold, the current one too.
     const int top = view_->verticalScrollBar()->value();
     const QModelIndex current = view_->currentIndex();
-    const bool hadCurrent = current.isValid();
-    const std::uint32_t currentSample = hadCurrent ? model_->sampleAt(current.row()) : 0;
+    std::optional<PacketModel::FrameKey> currentKey;
+    if (current.isValid() && current.row() < model_->rowCount())
+        currentKey = model_->keyAt(current.row());
+    std::vector<PacketModel::FrameKey> selected;
+    for (const QModelIndex& index : view_->selectionModel()->selectedRows())
+        selected.push_back(model_->keyAt(index.row()));
     resetting_ = true;
     model_->show(std::move(table), search, format, std::move(rows));
-    if (hadCurrent) {
-        const int row = model_->rowAtOrAfter(currentSample);
-        if (row >= 0)
-            view_->setCurrentIndex(model_->index(row, 0));
+    std::vector<int> kept;
+    for (const PacketModel::FrameKey& key : selected) {
+        if (const int row = model_->rowOf(key); row >= 0)
+            kept.push_back(row);
     }
+    std::sort(kept.begin(), kept.end());
+    QItemSelection selection;
+    for (std::size_t i = 0; i < kept.size();) {
+        std::size_t j = i;
+        while (j + 1 < kept.size() && kept[j + 1] <= kept[j] + 1)
+            ++j;
+        selection.select(model_->index(kept[i], 0), model_->index(kept[j], kPacketColumns - 1));
+        i = j + 1;
+    }
+    QItemSelectionModel* selectionModel = view_->selectionModel();
+    if (const int row = currentKey ? model_->rowOf(*currentKey) : -1; row >= 0)
+        selectionModel->setCurrentIndex(model_->index(row, current.column()), QItemSelectionModel::NoUpdate);
+    if (!selection.isEmpty())
+        selectionModel->select(selection, QItemSelectionModel::ClearAndSelect);
     view_->verticalScrollBar()->setValue(top);
     resetting_ = false;
     searching_ = false;

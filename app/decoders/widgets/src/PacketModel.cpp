@@ -56,6 +56,23 @@ int PacketModel::rowAtOrAfter(std::uint32_t sample) const
     return lo < rowCount() ? lo : -1;
 }
 
+PacketModel::FrameKey PacketModel::keyAt(int row) const
+{
+    const std::size_t r = tableRow(row);
+    const PacketLine& line = table_->line(r);
+    return {line.decoder, line.role, table_->frame(r).start};
+}
+
+int PacketModel::rowOf(const FrameKey& key) const
+{
+    const int rows = rowCount();
+    for (int row = rowAtOrAfter(key.start); row >= 0 && row < rows && sampleAt(row) == key.start; ++row) {
+        if (keyAt(row) == key)
+            return row;
+    }
+    return -1;
+}
+
 bool PacketModel::writeCsv(std::ostream& out) const
 {
     if (!table_)

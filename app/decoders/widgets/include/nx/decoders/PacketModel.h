@@ -10,6 +10,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace nx::decoders {
@@ -34,6 +35,18 @@ public:
     std::uint32_t sampleAt(int row) const;
     // The shown row of the first frame starting at or after `sample`; -1 when none.
     int rowAtOrAfter(std::uint32_t sample) const;
+
+    // A frame as the user knows it across tables: its decoder, its line and
+    // its first sample.
+    struct FrameKey {
+        std::string decoder;
+        DecoderRole role = DecoderRole::None;
+        std::uint32_t start = 0;
+        bool operator==(const FrameKey&) const = default;
+    };
+    FrameKey keyAt(int row) const;
+    // The shown row of that frame; -1 when the table does not show it.
+    int rowOf(const FrameKey& key) const;
 
     // The shown rows as CSV, with the texts the table shows.
     bool writeCsv(std::ostream& out) const;
