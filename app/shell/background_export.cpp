@@ -1,7 +1,8 @@
 #include "background_export.h"
 
-#include <QProgressDialog>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace nx::shell {
 
@@ -10,17 +11,9 @@ BackgroundExport::BackgroundExport(nx::files::DataExportSnapshot snapshot, QStri
     : snapshot_(std::move(snapshot)),
       path_(std::move(path)),
       finished_(std::move(finished)),
-      dialog_(new QProgressDialog(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000,
-                                  dialogParent)),
+      progress_(QStringLiteral("Exporting..."), dialogParent, [this] { cancel_.store(true); }),
       timer_(new QTimer(this))
 {
-    dialog_->setWindowModality(Qt::WindowModal);
-    dialog_->setAutoClose(false);
-    dialog_->setAutoReset(false);
-    // Short exports finish before the dialog would show.
-    dialog_->setMinimumDuration(500);
-    dialog_->setValue(0);
-    connect(dialog_, &QProgressDialog::canceled, this, [this] { cancel_.store(true); });
     connect(timer_, &QTimer::timeout, this, &BackgroundExport::poll);
     timer_->start(50);
     worker_ = std::jthread([this] {
@@ -34,20 +27,24 @@ BackgroundExport::~BackgroundExport()
     cancel_.store(true);
     if (worker_.joinable())
         worker_.join();
-    delete dialog_;
 }
 
 void BackgroundExport::poll()
 {
-    const std::uint64_t total = snapshot_.lines();
-    if (total > 0)
-        dialog_->setValue(static_cast<int>(lines_.load() * 1000 / total));
-    if (!done_.load() || reported_)
+    if (polling_ || reported_)
         return;
+    if (!done_.load()) {
+        const std::uint64_t total = snapshot_.lines();
+        polling_ = true;
+        progress_.running(total > 0 ? static_cast<int>(std::min<std::uint64_t>(lines_.load() * 1000 / total, 1000))
+                                    : 0);
+        polling_ = false;
+        return;
+    }
     worker_.join();
     timer_->stop();
     reported_ = true;
-    dialog_->hide();
+    progress_.finish();
     if (finished_)
         finished_(outcome_, QString::fromStdString(error_));
 }

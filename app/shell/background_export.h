@@ -1,7 +1,10 @@
 #pragma once
 // A data export running on a thread of its own, with a progress dialog whose
 // Cancel stops it and removes the partial file. The window stays responsive
-// meanwhile: the export writes from a snapshot of the shown capture.
+// meanwhile: the export writes from a snapshot of the shown capture. The
+// dialog shows only when the export takes longer than half a second.
+#include "background_job.h"
+
 #include <nx/files/ExportData.h>
 
 #include <QObject>
@@ -11,7 +14,6 @@
 #include <functional>
 #include <thread>
 
-class QProgressDialog;
 class QTimer;
 class QWidget;
 
@@ -29,7 +31,7 @@ public:
     ~BackgroundExport() override;
 
     bool running() const { return !done_.load(); }
-    QProgressDialog* progressDialog() const { return dialog_; }
+    QProgressDialog* progressDialog() const { return progress_.dialog(); }
 
 private:
     void poll();
@@ -42,10 +44,11 @@ private:
     std::atomic<bool> done_{false};
     nx::files::ExportOutcome outcome_ = nx::files::ExportOutcome::Failed;
     std::string error_;
-    QProgressDialog* dialog_;
+    JobProgress progress_;
     QTimer* timer_;
     std::jthread worker_;
     bool reported_ = false;
+    bool polling_ = false; // a shown dialog runs events while it takes a value
 };
 
 } // namespace nx::shell

@@ -83,34 +83,71 @@ void DocumentWindow::openCaptureFrom(const QString& path)
                 emit captureOpened(false);
                 return;
             }
-            showCaptureWhenStopped(result, path, kStopWaitTries);
+            showCaptureWhenStopped(result, path, kStopWaitTries, {}, false);
         });
 }
 
 // Hands the capture over once the device thread has taken the stop; a
-// capture it fetched before is then replaced, and no later one comes.
+// capture it fetched before is then replaced, and no later one comes. The
+// set-up stored with the capture goes first: its start-up commands run the
+// engine for a moment (clearing what the view shows) and stop it again, so
+// the capture is handed over only after the device thread took them too.
 void DocumentWindow::showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCapture> result, const QString& path,
-                                            int triesLeft)
+                                            int triesLeft, QStringList notes, bool setUpApplied)
 {
     if (doc_->runState() != 0 && doc_->threadsRunning() && triesLeft > 0) {
-        QTimer::singleShot(kStopWaitMs, this,
-                           [this, result, path, triesLeft] { showCaptureWhenStopped(result, path, triesLeft - 1); });
+        QTimer::singleShot(kStopWaitMs, this, [this, result, path, triesLeft, notes, setUpApplied] {
+            showCaptureWhenStopped(result, path, triesLeft - 1, notes, setUpApplied);
+        });
         return;
     }
-    QStringList notes;
-    for (const std::string& w : result->warnings)
-        notes << QString::fromStdString(w);
-    if (result->hasWorkspace && workspaceHook_.load) {
-        std::string error;
-        if (!workspaceHook_.load(*doc_, result->workspace, &error))
+    if (!setUpApplied) {
+        for (const std::string& w : result->warnings)
+            notes << QString::fromStdString(w);
+        if (result->hasWorkspace && workspaceHook_.load) {
+            std::string error;
+            if (workspaceHook_.load(*doc_, result->workspace, &error)) {
+                workspaceLoaded();
+                showCaptureWhenStopped(result, path, kStopWaitTries, notes, true);
+                return;
+            }
             notes << QStringLiteral("The workspace stored with the capture was not applied: %1")
                          .arg(QString::fromStdString(error));
+        }
     }
+    shownFile_ = path;
+    shownFileSamples_ = result->capture.samples;
+    shownFileSeen_ = false;
     doc_->offerCapture(std::move(result->capture));
     addRecentCapture(path);
+    emit shownFileChanged();
     emit captureOpened(true);
     if (!notes.isEmpty())
         QMessageBox::information(this, windowTitle(), notes.join(QLatin1Char('\n')));
+}
+
+bool DocumentWindow::updateShownFile()
+{
+    if (shownFile_.isEmpty())
+        return false;
+    bool shown = false;
+    {
+        const auto data = doc_->lockDisplayData();
+        const SampleArray& samples = data.shownCapture().samples;
+        shown = samples != nullptr && !shownFileSamples_.owner_before(samples) &&
+                !samples.owner_before(shownFileSamples_);
+    }
+    if (shown) {
+        shownFileSeen_ = true;
+        return false;
+    }
+    // Still on its way to the view, unless it was let go of.
+    if (!shownFileSeen_ && !shownFileSamples_.expired())
+        return false;
+    shownFile_.clear();
+    shownFileSamples_.reset();
+    emit shownFileChanged();
+    return true;
 }
 
 void DocumentWindow::saveCaptureTo(const QString& path)

@@ -65,6 +65,8 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
     view_->measure().setDialogs(measureDialogs_.get());
     setUpDecoders();
     setUpPackets();
+    // A run start or a newer capture ends the showing of an opened file.
+    connect(view_, &CNXView::measurementTick, this, [this] { updateShownFile(); });
 }
 
 DocumentWindow::~DocumentWindow()
@@ -147,12 +149,15 @@ void DocumentWindow::command(int id)
     switch (id) {
     case ShowGrid:
         o.showGrid = !o.showGrid;
+        emit viewOptionsChanged();
         break;
     case ShowMark:
         o.showMarks = !o.showMarks;
+        emit viewOptionsChanged();
         break;
     case ShowTrigger:
         o.showTrigger = !o.showTrigger;
+        emit viewOptionsChanged();
         break;
     case BackgroundColor: {
         const nx::ColorRef c = o.backgroundColor;
@@ -227,10 +232,12 @@ void DocumentWindow::command(int id)
         workspace_->saveAs(this, windowTitle());
         return;
     case LoadWorkspace:
-        workspace_->load(this, windowTitle());
+        if (workspace_->load(this, windowTitle()))
+            workspaceLoaded();
         return;
     case DefaultSetup:
-        workspace_->defaultSetup();
+        if (workspace_->defaultSetup(this, windowTitle()))
+            workspaceLoaded();
         return;
     case PluginManager:
         openPlugInManager();
@@ -250,6 +257,14 @@ void DocumentWindow::command(int id)
         return;
     }
     view_->viewport()->update();
+}
+
+void DocumentWindow::workspaceLoaded()
+{
+    emit viewOptionsChanged();
+    emit view_->marksChanged();
+    // The measurement pane and the packet table now, not at the next tick.
+    emit view_->measurementTick();
 }
 
 void DocumentWindow::refreshChecks(CMainFrame& frame) const

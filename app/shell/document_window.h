@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QMdiSubWindow>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -92,6 +93,12 @@ public:
     void openCaptureFrom(const QString& path);
     void saveCaptureTo(const QString& path);
     BackgroundJob* runningCaptureJob() const { return captureJob_.get(); }
+    // The capture file the view shows: set when one was opened, empty again
+    // once the view shows another capture (capturing started again).
+    // updateShownFile() looks again and says whether that changed; it
+    // signals shownFileChanged then.
+    const QString& shownFile() const { return shownFile_; }
+    bool updateShownFile();
     void setCaptureWorkspaceHook(nx::files::CaptureWorkspaceHook hook) { workspaceHook_ = std::move(hook); }
     nx::find::FindDialog* findDialog() const { return findDialog_; }
     // Centres the view on `sample` of the shown capture.
@@ -116,6 +123,10 @@ signals:
     void captureSaved(bool ok);
     void packetsStarted();
     void packetsReady();
+    // Show Grid, Show Mark or Show Trigger changed (from the main menu, the
+    // view's menu or a loaded workspace).
+    void viewOptionsChanged();
+    void shownFileChanged();
 
 private:
     QString askSavePath(const QString& extension);
@@ -130,7 +141,11 @@ private:
     void setUpPackets();
     void openCapture();
     void saveCapture();
-    void showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCapture> result, const QString& path, int triesLeft);
+    void showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCapture> result, const QString& path, int triesLeft,
+                                QStringList notes, bool setUpApplied);
+    // After a workspace was loaded into this window: the menus' checks, the
+    // mark list and the panes follow it.
+    void workspaceLoaded();
     void showFind();
 
     // Forwards the engine's messages to the windows that handle them. Runs
@@ -160,6 +175,9 @@ private:
     std::unique_ptr<nx::decoders::DecoderLineInfo> lineInfo_;
     std::unique_ptr<BackgroundJob> captureJob_;
     nx::files::CaptureWorkspaceHook workspaceHook_;
+    QString shownFile_;
+    std::weak_ptr<const std::uint32_t[]> shownFileSamples_;
+    bool shownFileSeen_ = false; // the view has shown the file's samples
     nx::find::FindDialog* findDialog_ = nullptr;
     std::unique_ptr<nx::decoders::PacketResult> packetResult_;
     bool packetsDecoding_ = false;

@@ -20,8 +20,10 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -41,6 +43,8 @@ using namespace nx::shell;
 
 namespace {
 const char* const kTitle = "Velmora7316L Ver 1.0.4";
+// The state pane while the view shows a capture file.
+constexpr int kShowingFileText = 10201;
 
 // Commands this build carries out; the rest of the menu is present but
 // disabled, so item positions stay what the language keys expect.
@@ -348,6 +352,7 @@ bool CMainFrame::event(QEvent* e)
     if (e->type() == static_cast<QEvent::Type>(kMsgConnectionState)) {
         auto* m = static_cast<WinMessageEvent*>(e);
         onConnectionState(m->wParam != 0, m->lParam);
+        followRunState();
         return true;
     }
     return QMainWindow::event(e);
@@ -364,20 +369,61 @@ void CMainFrame::onConnectionState(bool connected, std::intptr_t runState)
             progress_->setRange(0, 50);
             progress_->setValue(progressValue_);
             progress_->setVisible(true);
-            statePane_->setText(language_->LanguageText(10022));
+            setStateText(language_->LanguageText(10022));
             progressTimer_->start(20);
             return;
         }
-        statePane_->setText(language_->LanguageText(10001));
+        setStateText(language_->LanguageText(10001));
     } else {
         iconPane_->setPixmap(absentIcon());
         connectedShown_ = false;
         connPane_->setText(language_->LanguageText(10023));
-        statePane_->clear();
+        setStateText(QString());
     }
     progress_->setEnabled(false);
     progress_->setVisible(false);
     progressTimer_->stop();
+}
+
+void CMainFrame::setStateText(const QString& text)
+{
+    stateText_ = text;
+    showFileState();
+}
+
+// A run start has cleared the capture the views showed, and a run stop may
+// leave a file shown: the views, the measurement pane, the packet table and
+// the title follow at once (the views would otherwise show the old capture
+// until the next one comes).
+void CMainFrame::followRunState()
+{
+    for (QMdiSubWindow* w : mdi_->subWindowList()) {
+        if (auto* doc = qobject_cast<DocumentWindow*>(w)) {
+            doc->view()->viewport()->update();
+            emit doc->view()->measurementTick();
+            doc->updateShownFile();
+        }
+    }
+    showFileState();
+}
+
+// While the active view shows a capture file: its name in the title, and
+// the state pane says so (the full path in its tip).
+void CMainFrame::showFileState()
+{
+    DocumentWindow* doc = activeDocument();
+    const QString file = doc != nullptr ? doc->shownFile() : QString();
+    const QString title = QString::fromLatin1(kTitle);
+    if (file.isEmpty()) {
+        setWindowTitle(title);
+        statePane_->setText(stateText_);
+        statePane_->setToolTip(QString());
+        return;
+    }
+    setWindowTitle(QStringLiteral("%1 - %2").arg(QFileInfo(file).fileName(), title));
+    QString text = language_ ? language_->LanguageText(kShowingFileText) : QString();
+    statePane_->setText(text.isEmpty() ? QStringLiteral("File") : text);
+    statePane_->setToolTip(QDir::toNativeSeparators(file));
 }
 
 void CMainFrame::updateProgress()
@@ -425,6 +471,14 @@ DocumentWindow* CMainFrame::newDocument()
             rebuildScrollToMarkMenu();
     });
     output->registerMeasure(&view->measure(), view);
+    connect(w, &DocumentWindow::viewOptionsChanged, this, [this, w] {
+        if (activeDocument() == w)
+            refreshChecks();
+    });
+    connect(w, &DocumentWindow::shownFileChanged, this, [this, w] {
+        if (activeDocument() == w)
+            showFileState();
+    });
     followPackets(w);
     rebuildScrollToMarkMenu();
     return w;
@@ -451,6 +505,7 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
         showActivePackets(true);
     }
     refreshChecks();
+    showFileState();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)

@@ -90,6 +90,9 @@ private:
     void initialPaneSizes();
     void onCommand(int id);
     void onConnectionState(bool connected, std::intptr_t runState);
+    void setStateText(const QString& text);
+    void followRunState();
+    void showFileState();
     void setLook(int id);
     void updateDateTime();
     void refreshChecks();
@@ -118,6 +121,7 @@ private:
     QLabel* datePane_ = nullptr;
     QTimer* dateTimer_ = nullptr;
     QTimer* progressTimer_ = nullptr;
+    QString stateText_; // the capture state, shown unless the view shows a file
     int progressValue_ = 0;
     bool connectedShown_ = false;
     bool shownOnce_ = false;

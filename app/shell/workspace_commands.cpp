@@ -6,6 +6,7 @@
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/files/DataExport.h>
+#include <nx/language/TranslateDialog.h>
 #include <nx/view/CNXView.h>
 
 #include <QFileDialog>
@@ -23,6 +24,19 @@ void showSaveError(QWidget* parent, const QString& title, const std::string& sys
 {
     QMessageBox::warning(parent, title, QString::fromStdString(nx::files::saveErrorMessage(systemError)));
 }
+
+// Text `id` of the language in use, or `english` when the language file
+// has none (a file written before the text existed).
+QString languageText(const QWidget* parent, int id, const char* english)
+{
+    const QString text = nx::language::LanguageText(parent, id);
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+}
+
+constexpr int kSavedText = 10018;
+constexpr int kSaveErrorText = 10019;
+constexpr int kNotWorkspaceText = 10020;
+constexpr int kDamagedText = 10200;
 
 } // namespace
 
@@ -70,14 +84,14 @@ void DocumentWorkspace::saveAs(QWidget* parent, const QString& title)
         return;
     std::string error;
     if (nx::workspace::SaveWorkspace(owners(), toPath(dialog.selectedFiles().first()), &error)) {
-        QMessageBox::information(parent, title, QStringLiteral("Save WorkSpace OK !"));
+        QMessageBox::information(parent, title, languageText(parent, kSavedText, "Save WorkSpace OK !"));
     } else {
         showSaveError(parent, title, error);
-        QMessageBox::warning(parent, title, QStringLiteral("Save WorkSpace Error !"));
+        QMessageBox::warning(parent, title, languageText(parent, kSaveErrorText, "Save WorkSpace Error !"));
     }
 }
 
-void DocumentWorkspace::load(QWidget* parent, const QString& title)
+bool DocumentWorkspace::load(QWidget* parent, const QString& title)
 {
     QFileDialog dialog(parent, QStringLiteral("Load WorkSpace File..."), QString(),
                        QStringLiteral("WorkSpace File(*.wnx);;All Files(*.*)"));
@@ -85,13 +99,13 @@ void DocumentWorkspace::load(QWidget* parent, const QString& title)
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(QStringLiteral("wnx"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
-    loadAndRestart(dialog.selectedFiles().first(), parent, title);
+        return false;
+    return loadAndRestart(dialog.selectedFiles().first(), parent, title);
 }
 
-void DocumentWorkspace::defaultSetup()
+bool DocumentWorkspace::defaultSetup(QWidget* parent, const QString& title)
 {
-    loadAndRestart(factoryWorkspacePath(), nullptr, QString());
+    return loadAndRestart(factoryWorkspacePath(), parent, title);
 }
 
 nx::files::CaptureWorkspaceHook DocumentWorkspace::captureHook()
@@ -122,14 +136,23 @@ nx::files::CaptureWorkspaceHook DocumentWorkspace::captureHook()
 
 bool DocumentWorkspace::loadAndRestart(const QString& path, QWidget* parent, const QString& title)
 {
-    switch (nx::workspace::LoadWorkspace(owners(), toPath(path))) {
+    nx::files::WorkspaceReadResult read;
+    switch (nx::workspace::LoadWorkspace(owners(), toPath(path), &read)) {
     case nx::workspace::LoadResult::Loaded:
         break;
     case nx::workspace::LoadResult::NotWorkspaceName:
         if (parent != nullptr)
-            QMessageBox::warning(parent, title, QStringLiteral("This is not a workspace file !"));
+            QMessageBox::warning(parent, title,
+                                 languageText(parent, kNotWorkspaceText, "This is not a workspace file !"));
         return false;
     case nx::workspace::LoadResult::Refused:
+        // A file of another version, or none, is passed over in silence; a
+        // damaged one would otherwise look like a load that did nothing.
+        if (parent != nullptr && read.status == nx::files::WorkspaceRead::CountTooLarge)
+            QMessageBox::warning(parent, title,
+                                 languageText(parent, kDamagedText,
+                                              "This workspace file is damaged: a count is larger than the file "
+                                              "can hold !"));
         return false;
     }
     doc_.queueStartupSequence();

@@ -34,21 +34,25 @@ public:
     // The view's closing save. A failure shows "Cann't save file: %s".
     void saveDefault(QWidget* parent, const QString& title);
 
-    // "Save WorkSpace": file dialog, save, "Save WorkSpace OK !" or the error.
+    // "Save WorkSpace": file dialog, save, "Save WorkSpace OK !" or the error
+    // (texts 10018 and 10019 of the language in use).
     void saveAs(QWidget* parent, const QString& title);
-    // "Load WorkSpace": file dialog, load, then restart (below).
-    void load(QWidget* parent, const QString& title);
-    // "Default Setup": loads the factory workspace; nothing happens without one.
-    void defaultSetup();
+    // "Load WorkSpace": file dialog, load, then restart (below). True when loaded.
+    bool load(QWidget* parent, const QString& title);
+    // "Default Setup": loads the factory workspace; nothing happens without
+    // one. A damaged one is reported over `parent`. True when loaded.
+    bool defaultSetup(QWidget* parent, const QString& title);
     // The set-up carried in capture files: saved as workspace bytes, and
     // applied when a capture file is opened. The engine stays stopped then,
     // so the instrument does not replace the capture just opened.
     nx::files::CaptureWorkspaceHook captureHook();
 
     // Loads `path` and, when that worked, restarts: the start-up sequence is
-    // queued, the name pane told to repaint and the view repainted. A name
-    // without ".wnx" shows "This is not a workspace file !" (when `parent`
-    // is given); any other failure is silent. True when loaded.
+    // queued, the name pane told to repaint and the view repainted. When
+    // `parent` is given, a name without ".wnx" shows "This is not a workspace
+    // file !" (text 10020) and a damaged file (a count larger than the file
+    // can hold) says so; a file that cannot be opened or has another header
+    // is refused silently. True when loaded.
     bool loadAndRestart(const QString& path, QWidget* parent, const QString& title);
 
 private:

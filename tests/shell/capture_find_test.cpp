@@ -126,7 +126,7 @@ TEST_F(CaptureFindTest, SaveThenOpenWhileRunningShowsTheFileAndStopsTheEngine)
     ASSERT_TRUE(waitUntil([&] { return shownWords() == saved; }));
     QTest::qWait(500); // nothing from the instrument replaces it
     EXPECT_EQ(shownWords(), saved);
-    EXPECT_EQ(frame_->captureStateText(), QStringLiteral("Stop"));
+    EXPECT_EQ(frame_->captureStateText(), QStringLiteral("File")); // stopped, showing the file
 
     // Both files went to the top of Recent Captures, newest first.
     EXPECT_EQ(recentCaptures(), QStringList({path("kept.nxc")}));
