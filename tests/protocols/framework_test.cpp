@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -174,6 +176,143 @@ TEST(Framework, GlitchFilterLeavesCleanCapturesUncopied)
     const auto got = removeGlitches(w, 1u, 10, storage);
     EXPECT_EQ(got.data(), w.data());
     EXPECT_TRUE(storage.empty());
+}
+
+// Captures several thousand samples long with clocks right at the filter's
+// width and one sample under it, data runs around it, pulses planted across
+// the places where the filter's work is split, and noise on a channel
+// outside the mask.
+std::vector<std::uint32_t> clocksAndPulses(std::uint32_t min, std::mt19937& rng)
+{
+    const std::size_t n = 5000 + rng() % 3000;
+    std::vector<std::uint32_t> w(n, 0);
+    const std::uint32_t half = std::max<std::uint32_t>(min, 1);
+    std::uint32_t data = 0;
+    std::uint32_t left = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint32_t x = 0;
+        x |= static_cast<std::uint32_t>((i / half) & 1u) << 0;           // kept: runs of exactly min
+        x |= static_cast<std::uint32_t>((i / (half + 3)) & 1u) << 1;     // kept
+        x |= static_cast<std::uint32_t>((i / (min > 1 ? min - 1 : 1)) & 1u) << 2; // runs one short
+        if (left == 0) {
+            data ^= 1u;
+            left = 1 + rng() % (2 * min + 2);
+        }
+        --left;
+        x |= data << 3;
+        x |= static_cast<std::uint32_t>(rng() & 1u) << 31; // outside the mask
+        w[i] = x;
+    }
+    // Pulses one short of the width and of the width (overlapping into other
+    // shapes), starting just before, at and after multiples of 1024, on lines
+    // that are otherwise quiet.
+    for (std::size_t edge = 1024; edge + 2 * min + 8 < n; edge += 1024)
+        for (std::size_t start : {edge > min ? edge - min : edge + 7, edge - 2, edge - 1, edge, edge + 1}) {
+            const std::uint32_t width = rng() % 2 == 0 ? min - 1 : min;
+            for (std::size_t k = start; k < start + width && k < n; ++k)
+                w[k] ^= 1u << (4 + rng() % 2);
+        }
+    // A one-sample pulse cut by the end of the capture.
+    w[n - 1] ^= 1u << 6;
+    return w;
+}
+
+TEST(Framework, GlitchFilterMatchesAPlainWalkOnClocksAndPlantedPulses)
+{
+    std::mt19937 rng(829);
+    // Widths from two samples up to widths beyond a whole stretch of work.
+    for (std::uint32_t min : {2u, 3u, 4u, 5u, 8u, 16u, 17u, 30u, 33u, 64u, 1024u, 1025u, 1026u, 1500u, 3000u}) {
+        for (int round = 0; round < 4; ++round) {
+            // The same lines moved to other channels, under masks of 1, 5, 7 and 31 channels.
+            const int turn = static_cast<int>(rng() % 32);
+            const auto rotate = [turn](std::uint32_t x) { return turn == 0 ? x : (x << turn) | (x >> (32 - turn)); };
+            std::vector<std::uint32_t> w = clocksAndPulses(min, rng);
+            for (auto& x : w)
+                x = rotate(x);
+            const std::uint32_t masks[] = {0x7FFFFFFFu, 0x5Du, 0x1u << (rng() % 7), 0x7Fu};
+            const std::uint32_t mask = rotate(masks[round]);
+            std::vector<std::uint32_t> storage;
+            const auto got = removeGlitches(w, mask, min, storage);
+            const auto want = referenceFilter(w, mask, min);
+            ASSERT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), want)
+                << "min " << min << " mask " << mask << " round " << round;
+            // Copied exactly when something was removed.
+            EXPECT_EQ(got.data() == w.data(), want == w) << "min " << min << " mask " << mask;
+        }
+    }
+}
+
+TEST(Framework, GlitchFilterMatchesAPlainWalkOnDenseRandomData)
+{
+    std::mt19937 rng(4096);
+    for (int round = 0; round < 80; ++round) {
+        const std::size_t n = 1000 + rng() % 6000;
+        const std::uint32_t min = 2 + rng() % 63;
+        std::vector<std::uint32_t> w(n);
+        std::uint32_t level = static_cast<std::uint32_t>(rng());
+        // Each channel changes after runs of random length around the width,
+        // so that many pulses are just short, just long, or the width.
+        std::vector<std::uint32_t> next(32);
+        for (auto& x : next)
+            x = rng() % (2 * min);
+        for (std::size_t i = 0; i < n; ++i) {
+            for (std::uint32_t c = 0; c < 32; ++c)
+                if (next[c]-- == 0) {
+                    level ^= 1u << c;
+                    next[c] = rng() % 4 == 0 ? rng() % min : min - 2 + rng() % 5;
+                }
+            w[i] = level;
+        }
+        // All channels, any channels, and masks with at most one channel for
+        // each channel number mod 8 (or mod 16), spread over the word.
+        std::uint32_t mask = 0xFFFFFFFFu;
+        if (round % 4 == 1)
+            mask = static_cast<std::uint32_t>(rng());
+        if (round % 4 >= 2) {
+            const std::uint32_t residues = round % 4 == 2 ? 8 : 16;
+            mask = 0;
+            for (std::uint32_t r = 0; r < residues; ++r)
+                if (r == 0 || rng() % 2 == 0)
+                    mask |= 1u << (r + residues * (rng() % (32 / residues)));
+        }
+        std::vector<std::uint32_t> storage;
+        const auto got = removeGlitches(w, mask, min, storage);
+        const auto want = referenceFilter(w, mask, min);
+        ASSERT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), want)
+            << "round " << round << " min " << min << " mask " << mask;
+    }
+}
+
+TEST(Framework, GlitchFilterRemovesAPulseThatStartsAsAnotherChannelFalls)
+{
+    // Two channels whose numbers are equal mod 8 or mod 16; channel a's short
+    // pulse starts on the very sample where channel b falls for good.
+    const std::pair<int, int> pairs[] = {{0, 8}, {0, 16}, {3, 11}, {5, 21}, {7, 31}, {12, 28}};
+    for (const auto& [a, b] : pairs) {
+        std::vector<std::uint32_t> w(3000, 1u << b);
+        for (std::size_t i = 2500; i < w.size(); ++i)
+            w[i] = 0;
+        w[2500] = w[2501] = 1u << a;
+        std::vector<std::uint32_t> storage;
+        const std::uint32_t mask = (1u << a) | (1u << b);
+        const auto got = removeGlitches(w, mask, 5, storage);
+        EXPECT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), referenceFilter(w, mask, 5)) << a << " " << b;
+        EXPECT_EQ(got[2500], 0u) << a << " " << b;
+    }
+}
+
+TEST(Framework, GlitchFilterLeavesLongCleanClocksUncopied)
+{
+    // Clocks as fast as the filter lets through over many stretches of work.
+    for (std::uint32_t min : {3u, 30u, 64u}) {
+        std::vector<std::uint32_t> w(50000);
+        for (std::size_t i = 0; i < w.size(); ++i)
+            w[i] = static_cast<std::uint32_t>(((i / min) & 1u) | (((i / (2 * min)) & 1u) << 1) | ((i & 1u) << 5));
+        std::vector<std::uint32_t> storage;
+        const auto got = removeGlitches(w, 0x3u, min, storage);
+        EXPECT_EQ(got.data(), w.data()) << min;
+        EXPECT_TRUE(storage.empty()) << min;
+    }
 }
 
 TEST(Framework, EveryRegisteredProtocolIsComplete)

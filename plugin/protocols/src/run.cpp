@@ -3,9 +3,198 @@
 #include "../../decode/src/scan.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace nx::protocols {
 namespace {
+
+// Samples the filter looks at a time for a short pulse; with their
+// look-ahead, the block's edge words stay in the first-level cache.
+constexpr std::uint32_t kScanBlock = 1024;
+// Widest look-ahead (minSamples - 1) the block scan takes; wider filters
+// walk the capture edge by edge.
+constexpr std::uint32_t kMaxScanWindow = 1024;
+
+// Tells whether a short pulse may start in a block: whether a channel of the
+// mask changes at some k of the block and again at most `window` samples
+// later. A block without such a pair has no short pulse starting in it.
+//
+// The mask's channels are first folded into 8 or 16 bits a sample when no
+// two of them land on one bit (a channel c goes to bit c mod 8 or 16), so a
+// 16-byte vector covers 16 or 8 samples instead of 4.
+class ShortPulseScan {
+public:
+    ShortPulseScan(std::uint32_t mask, std::uint32_t window)
+        : mask_(mask), window_(window), length_((kScanBlock + window + 15) / 16 * 16)
+    {
+        width_ = foldsInto(mask, 8) ? 1 : foldsInto(mask, 16) ? 2 : 4;
+        while (span_ * 2 <= window_)
+            span_ *= 2;
+        levels_.assign((length_ + 1) * width_ + 16, 0);
+        edges_.assign(length_ * width_ + 16, 0);
+        spans_.assign((length_ + span_) * width_ + 16, 0);
+    }
+
+    // Samples past a block's start the scan reads.
+    std::uint32_t reach() const { return length_; }
+
+    // For the block [from, to) of w[0, n): 1 <= from < to <= n, to - from <= kScanBlock.
+    bool mayStart(const std::uint32_t* w, std::uint32_t n, std::uint32_t from, std::uint32_t to)
+    {
+        fold(w, n, from);
+        // Byte b of a buffer belongs to sample b / width_; all that follows
+        // is bitwise, so it runs on bytes whatever the width.
+        const std::uint32_t z = width_;
+        const std::uint32_t bytes = length_ * z;
+        std::uint8_t* e = edges_.data();
+        if (!orShifted(e, levels_.data() + z, levels_.data(), bytes, true))
+            return false;
+        const std::uint32_t count = (to - from) * z;
+        if (window_ == 1)
+            return pairs(e, e + z, e + z, count);
+        // spans_ at k = the edges at k .. k + span_ - 1, by doubling; the
+        // window after k is the union of the spans at k + 1 and k + 1 + window - span.
+        std::uint8_t* s = spans_.data();
+        orShifted(s, e, e + z, bytes, false);
+        for (std::uint32_t step = 2; step < span_; step *= 2)
+            orShifted(s, s, s + step * z, bytes, false);
+        return pairs(e, s + z, s + (1 + window_ - span_) * z, count);
+    }
+
+private:
+    static bool foldsInto(std::uint32_t mask, int bits)
+    {
+        std::uint32_t seen = 0;
+        for (int c = 0; c < 32; ++c)
+            if ((mask >> c) & 1u) {
+                const std::uint32_t bit = 1u << (c % bits);
+                if (seen & bit)
+                    return false;
+                seen |= bit;
+            }
+        return true;
+    }
+
+    std::uint32_t foldOne(std::uint32_t x) const
+    {
+        x &= mask_;
+        if (width_ <= 2)
+            x = (x ^ (x >> 16)) & 0xFFFFu;
+        if (width_ == 1)
+            x = (x ^ (x >> 8)) & 0xFFu;
+        return x;
+    }
+
+    // levels_ = the folded samples from - 1 .. from - 1 + length_; past the
+    // capture's end the last sample repeats, so nothing changes there.
+    void fold(const std::uint32_t* w, std::uint32_t n, std::uint32_t from)
+    {
+        const std::uint32_t* src = w + from - 1;
+        const std::uint32_t total = length_ + 1;
+        const std::uint32_t inside = n - (from - 1) < total ? n - (from - 1) : total;
+        std::uint8_t* out = levels_.data();
+        std::uint32_t k = 0;
+#if defined(__SSE2__)
+        const __m128i mask = _mm_set1_epi32(static_cast<int>(mask_));
+        const auto load = [&](std::uint32_t at) {
+            return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), mask);
+        };
+        // The mask's channels are apart mod 16 (or 8), so adding the halves
+        // (the bytes) of a lane merges them without carries; the signed sums
+        // are the merged values sign-extended, which the saturating packs keep.
+        const __m128i ones = _mm_set1_epi16(1);
+        const auto half = [&](std::uint32_t at) { return _mm_madd_epi16(load(at), ones); };
+        if (width_ == 4) {
+            for (; k + 4 <= inside; k += 4)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), load(k));
+        } else if (width_ == 2) {
+            for (; k + 8 <= inside; k += 8)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), _mm_packs_epi32(half(k), half(k + 4)));
+        } else {
+            const __m128i bytePair = _mm_set1_epi16(0x0101);
+            const auto quarter = [&](std::uint32_t at) {
+                const __m128i y = _mm_packs_epi32(half(at), half(at + 4));
+                return _mm_srai_epi16(_mm_mullo_epi16(y, bytePair), 8);
+            };
+            for (; k + 16 <= inside; k += 16)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packs_epi16(quarter(k), quarter(k + 8)));
+        }
+#endif
+        for (; k < total; ++k) {
+            const std::uint32_t x = foldOne(src[k < inside ? k : inside - 1]);
+            std::memcpy(out + k * width_, &x, width_); // little-endian: the low bytes
+        }
+    }
+
+    // out[b] = a[b] ^ b[b] (edges) or a[b] | b[b] for the first `bytes`
+    // bytes; out may be a. Returns whether any byte is nonzero.
+    static bool orShifted(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, std::uint32_t bytes,
+                          bool difference)
+    {
+        std::uint32_t k = 0;
+        std::uint32_t seen = 0;
+#if defined(__SSE2__)
+        __m128i lanes = _mm_setzero_si128();
+        for (; k + 16 <= bytes; k += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+            const __m128i r = difference ? _mm_xor_si128(x, y) : _mm_or_si128(x, y);
+            lanes = _mm_or_si128(lanes, r);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), r);
+        }
+        seen = anyByte(lanes) ? 1u : 0u;
+#endif
+        for (; k < bytes; ++k) {
+            out[k] = difference ? a[k] ^ b[k] : a[k] | b[k];
+            seen |= out[k];
+        }
+        return seen != 0;
+    }
+
+    // Whether e[b] & (a[b] | b[b]) is set for some b < bytes.
+    static bool pairs(const std::uint8_t* e, const std::uint8_t* a, const std::uint8_t* b, std::uint32_t bytes)
+    {
+        std::uint32_t k = 0;
+        std::uint32_t hit = 0;
+#if defined(__SSE2__)
+        __m128i lanes = _mm_setzero_si128();
+        for (; k + 16 <= bytes; k += 16) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
+            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k));
+            lanes = _mm_or_si128(lanes, _mm_and_si128(here, _mm_or_si128(x, y)));
+        }
+        hit = anyByte(lanes) ? 1u : 0u;
+#endif
+        for (; k < bytes; ++k)
+            hit |= e[k] & (a[k] | b[k]);
+        return hit != 0;
+    }
+
+#if defined(__SSE2__)
+    static bool anyByte(__m128i v)
+    {
+        return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) != 0xFFFF;
+    }
+#endif
+
+    std::uint32_t mask_;
+    std::uint32_t window_;
+    std::uint32_t length_; // samples a block looks at: the block and its look-ahead, rounded up to 16
+    std::uint32_t width_ = 4; // bytes a folded sample
+    std::uint32_t span_ = 1; // largest power of two <= window_
+    std::vector<std::uint8_t> levels_;
+    std::vector<std::uint8_t> edges_;
+    std::vector<std::uint8_t> spans_;
+};
 
 // The first sample in (from, limit) where the bit is back at `level`
 // (bit set or clear as in `level`), or limit when it stays away.
@@ -18,6 +207,103 @@ std::uint32_t returnOf(const std::uint32_t* w, std::uint32_t from, std::uint32_t
     return limit;
 }
 
+// Asks for large pages under a big buffer not touched yet: a copy of a deep
+// capture otherwise spends longer in page faults than in copying.
+void adviseHugePages(void* data, std::size_t words)
+{
+#if defined(__linux__)
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + words * sizeof(std::uint32_t)) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
+#else
+    (void)data;
+    (void)words;
+#endif
+}
+
+// Removes short pulses stretch by stretch. The capture is copied on the
+// first removal, and from then on only as far as the filter has looked.
+class GlitchRemover {
+public:
+    GlitchRemover(std::span<const std::uint32_t> samples, std::uint32_t mask, std::uint32_t minSamples,
+                  std::vector<std::uint32_t>& storage)
+        : samples_(samples), n_(static_cast<std::uint32_t>(samples.size())), mask_(mask), min_(minSamples),
+          storage_(storage), w_(samples.data())
+    {
+    }
+
+    // The samples as filtered so far (the copy once there is one).
+    const std::uint32_t* data() const { return w_; }
+
+    // Makes the copy, if there is one, hold the samples before `upTo`.
+    void cover(std::uint32_t upTo)
+    {
+        if (copy_ != nullptr && storage_.size() < upTo)
+            storage_.insert(storage_.end(), samples_.begin() + storage_.size(), samples_.begin() + upTo);
+    }
+
+    // Removes every short pulse that starts in [from, to), 1 <= from: walks
+    // each change of the mask's channels from the levels at from - 1.
+    void walk(std::uint32_t from, std::uint32_t to)
+    {
+        std::uint32_t stable = w_[from - 1] & mask_;
+        std::uint32_t i = from;
+        for (;;) {
+            const std::uint32_t j = nx::decode::detail::findChange(w_, i, to, mask_, stable);
+            if (j >= to)
+                break;
+            // A pulse still running at the end of the capture is not known to be short.
+            const std::uint32_t limit = n_ - j > min_ ? j + min_ : n_;
+            std::uint32_t changed = (w_[j] ^ stable) & mask_;
+            std::uint32_t real = 0;
+            while (changed != 0) {
+                const std::uint32_t bit = changed & (~changed + 1);
+                changed &= changed - 1;
+                const std::uint32_t back = returnOf(w_, j, limit, bit, stable & bit);
+                if (back == limit) {
+                    real |= bit;
+                    continue;
+                }
+                if (copy_ == nullptr)
+                    startCopy(n_ - to > min_ ? to + min_ : n_);
+                for (std::uint32_t k = j; k < back; ++k)
+                    copy_[k] = (copy_[k] & ~bit) | (stable & bit);
+            }
+            stable ^= real;
+            i = j + 1;
+        }
+    }
+
+    std::span<const std::uint32_t> result()
+    {
+        if (copy_ == nullptr)
+            return samples_;
+        cover(n_);
+        return {storage_.data(), storage_.size()};
+    }
+
+private:
+    void startCopy(std::uint32_t upTo)
+    {
+        storage_.clear();
+        storage_.reserve(n_); // the copy never moves while it grows
+        adviseHugePages(storage_.data(), n_);
+        storage_.insert(storage_.end(), samples_.begin(), samples_.begin() + upTo);
+        copy_ = storage_.data();
+        w_ = copy_;
+    }
+
+    std::span<const std::uint32_t> samples_;
+    std::uint32_t n_;
+    std::uint32_t mask_;
+    std::uint32_t min_;
+    std::vector<std::uint32_t>& storage_;
+    const std::uint32_t* w_;
+    std::uint32_t* copy_ = nullptr;
+};
+
 } // namespace
 
 std::span<const std::uint32_t> removeGlitches(std::span<const std::uint32_t> samples, std::uint32_t mask,
@@ -26,38 +312,24 @@ std::span<const std::uint32_t> removeGlitches(std::span<const std::uint32_t> sam
     const auto n = static_cast<std::uint32_t>(samples.size());
     if (n < 2 || mask == 0 || minSamples < 2)
         return samples;
-    const std::uint32_t* w = samples.data();
-    std::uint32_t* copy = nullptr;
-    std::uint32_t stable = w[0] & mask;
-    std::uint32_t i = 1;
-    for (;;) {
-        const std::uint32_t j = nx::decode::detail::findChange(w, i, n, mask, stable);
-        if (j >= n)
-            break;
-        std::uint32_t changed = (w[j] ^ stable) & mask;
-        std::uint32_t real = 0;
-        while (changed != 0) {
-            const std::uint32_t bit = changed & (~changed + 1);
-            changed &= changed - 1;
-            // A pulse still running at the end of the capture is not known to be short.
-            const std::uint32_t limit = n - j > minSamples ? j + minSamples : n;
-            const std::uint32_t back = returnOf(w, j, limit, bit, stable & bit);
-            if (back == limit) {
-                real |= bit;
-                continue;
-            }
-            if (copy == nullptr) {
-                storage.assign(samples.begin(), samples.end());
-                copy = storage.data();
-                w = copy;
-            }
-            for (std::uint32_t k = j; k < back; ++k)
-                copy[k] = (copy[k] & ~bit) | (stable & bit);
-        }
-        stable ^= real;
-        i = j + 1;
+    GlitchRemover remover(samples, mask, minSamples, storage);
+    const std::uint32_t window = minSamples - 1;
+    if (window > kMaxScanWindow) {
+        remover.walk(1, n);
+        return remover.result();
     }
-    return copy == nullptr ? samples : std::span<const std::uint32_t>(storage.data(), storage.size());
+    // Most blocks hold no short pulse: only those that may are walked. A
+    // walk patches the copy ahead of its block, and the next block is
+    // looked at in the copy, so the walks chain up exactly.
+    ShortPulseScan scan(mask, window);
+    for (std::uint32_t from = 1; from < n;) {
+        const std::uint32_t to = n - from > kScanBlock ? from + kScanBlock : n;
+        remover.cover(n - from > scan.reach() ? from + scan.reach() : n);
+        if (scan.mayStart(remover.data(), n, from, to))
+            remover.walk(from, to);
+        from = to;
+    }
+    return remover.result();
 }
 
 std::vector<InstanceFrames> decodeInstances(const std::vector<Instance>& instances,
