@@ -67,6 +67,8 @@ const char* const kStrings[] = {
 
 // String ids of our own, after the described ones.
 const std::vector<std::pair<const char*, const char*>> kOwnStrings = {
+    {"10200", "This workspace file is damaged: a count is larger than the file can hold !"},
+    {"10201", "File"},
     {"10300", "Logic Analyzer"},
 };
 
@@ -96,17 +98,17 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     // The described file is 7854 bytes; ours carries captions of our own for
     // the controls whose captions are not described, the threshold levels,
     // the File menu's capture items, Analyzer's Find, View's Decoded Packets
-    // and texts of our own, and comes to 8254.
-    EXPECT_EQ(b.size(), 8254);
+    // and texts of our own, and comes to 8442.
+    EXPECT_EQ(b.size(), 8442);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 235);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 235);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 235);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 237);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 237);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 237);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 236);
+    ASSERT_EQ(lines.size(), 238);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -127,8 +129,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
     for (const auto& [k, t] : kOwnStrings)
         expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 235u);
-    ASSERT_EQ(lines.size(), 236);
+    ASSERT_EQ(expected.size(), 237u);
+    ASSERT_EQ(lines.size(), 238);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];
