@@ -4,8 +4,11 @@
 #include "nx/sim/encoders.h"
 #include "nx/sim/protocol_scene.h"
 #include "nx/sim/signals.h"
+#include "signal_set.h"
 
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include <string>
 #include <vector>
@@ -124,6 +127,22 @@ TEST(SimScenes, ProtocolsSceneLevelsAtKnownTimes)
     for (std::int64_t t = 0; t < 20'000 * kUs; t += 7 * kUs) {
         const std::uint32_t aLines = 0x1555u; // A0..A6
         ASSERT_EQ(signalLevels(Scene::Protocols, t) & aLines, signalLevels(Scene::Default, t) & aLines) << t;
+    }
+}
+
+TEST(SimScenes, SampledWaveformsReadAsTheirLevels)
+{
+    // Waveform::sample walks the segments; valueAt looks each time up.
+    std::mt19937_64 rng(29);
+    for (const Waveform& w : signalSet(Scene::Protocols).parts) {
+        for (int trial = 0; trial < 20; ++trial) {
+            const std::int64_t t0 = static_cast<std::int64_t>(rng() % (3 * w.period)) - w.period;
+            const std::int64_t step = 1 + static_cast<std::int64_t>(rng() % (trial < 10 ? 2 * kUs : w.period / 3));
+            std::vector<std::uint32_t> got(500);
+            w.sample(t0, step, got.data(), got.size());
+            for (std::size_t k = 0; k < got.size(); ++k)
+                ASSERT_EQ(got[k], w.valueAt(t0 + static_cast<std::int64_t>(k) * step)) << t0 << " + " << k << " * " << step;
+        }
     }
 }
 
