@@ -246,3 +246,32 @@ TEST_F(PacketPaneTest, SwitchingDecodersOffEmptiesTheTable)
 }
 
 } // namespace
+
+namespace {
+
+// A decoder of the framework switched on in the document joins the pane:
+// its rows carry its name, and a click centres the view on one.
+TEST_F(PacketPaneTest, FrameworkDecoderRowsJoinThePane)
+{
+    PacketModel* m = pane_->model();
+    const std::size_t before = m->frameCount();
+    doc_->document().decoderSettings().protocols = {{"parallel:clk=A9,data=B0+B1,name=Counter", 0x0000FF00, true}};
+    ASSERT_TRUE(waitUntil([&] { return m->frameCount() > before; }, 15000)) << pane_->statusText().toStdString();
+    int row = -1;
+    for (int r = 0; r < m->rowCount() && row < 0; ++r)
+        if (cell(r, nx::decoders::kDecoderColumn) == "Counter")
+            row = r + 5 < m->rowCount() ? r + 5 : r;
+    ASSERT_GE(row, 0);
+    while (cell(row, nx::decoders::kDecoderColumn) != "Counter")
+        --row;
+    EXPECT_EQ(cell(row, nx::decoders::kKindColumn), "data");
+    EXPECT_FALSE(m->index(row, nx::decoders::kFlagsColumn).data(Qt::ForegroundRole).isValid()); // no fault: not red
+    QTableView* table = pane_->table();
+    table->scrollTo(m->index(row, 0));
+    const QRect cellRect = table->visualRect(m->index(row, nx::decoders::kLineColumn));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cellRect.center());
+    const std::uint32_t sample = m->sampleAt(row);
+    EXPECT_TRUE(waitUntil([&] { return doc_->document().centreSample() == sample; }));
+}
+
+} // namespace

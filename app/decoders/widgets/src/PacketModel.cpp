@@ -8,11 +8,6 @@
 
 namespace nx::decoders {
 
-namespace {
-constexpr std::uint16_t kTroubleFlags =
-    nx::decode::kNack | nx::decode::kParityError | nx::decode::kFramingError | nx::decode::kIncomplete;
-}
-
 PacketModel::PacketModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 void PacketModel::show(std::shared_ptr<const PacketTable> table, const QString& search, int format,
@@ -39,7 +34,7 @@ std::size_t PacketModel::tableRow(int row) const
 
 std::uint32_t PacketModel::sampleAt(int row) const
 {
-    return table_->frame(tableRow(row)).start;
+    return table_->start(tableRow(row));
 }
 
 int PacketModel::rowAtOrAfter(std::uint32_t sample) const
@@ -60,7 +55,7 @@ PacketModel::FrameKey PacketModel::keyAt(int row) const
 {
     const std::size_t r = tableRow(row);
     const PacketLine& line = table_->line(r);
-    return {line.decoder, line.role, table_->frame(r).start};
+    return {line.decoder, line.role, table_->start(r)};
 }
 
 int PacketModel::rowOf(const FrameKey& key) const
@@ -106,7 +101,7 @@ QVariant PacketModel::data(const QModelIndex& index, int role) const
             return QVariant(Qt::AlignRight | Qt::AlignVCenter);
         return QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     case Qt::ForegroundRole:
-        if ((table_->frame(row).flags & kTroubleFlags) != 0)
+        if (table_->trouble(row))
             return QBrush(QColor(0xC0, 0x00, 0x00));
         return {};
     default:
