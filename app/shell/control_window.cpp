@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
 #include <QVBoxLayout>
 
 #include <nx/acquisition/SettingsTables.h>
@@ -27,12 +26,6 @@ QLabel* label(const char* text, int id, QWidget* parent)
     l->setObjectName(QString::number(id));
     return l;
 }
-
-// Which levels the threshold knob moves is the user's choice, kept in the
-// settings store from one run to the next (the workspace file has no place
-// for it, so loading a workspace leaves it as it is).
-constexpr QLatin1String kLevelAKey("ThresholdLevelA");
-constexpr QLatin1String kLevelBKey("ThresholdLevelB");
 
 // Control ids, as the language file keys the captions (see TranslateDialog.h).
 template <typename W>
@@ -74,9 +67,10 @@ CDlgCtrl::CDlgCtrl(QWidget* parent)
     }
     depth_->setCurrentIndex(0);
     rate_->setCurrentIndex(17);
-    const QSettings settings;
-    levelA_->setChecked(settings.value(kLevelAKey, true).toBool());
-    levelB_->setChecked(settings.value(kLevelBKey, true).toBool());
+    // Both levels are checked at start; which ones the knob moves is not
+    // part of the workspace, so loading one leaves them as they are.
+    levelA_->setChecked(true);
+    levelB_->setChecked(true);
     // The lists may be narrower than their longest entry, so the pane can be
     // made narrower than its standard width; their drop-downs still show
     // every entry whole.
@@ -146,8 +140,6 @@ CDlgCtrl::CDlgCtrl(QWidget* parent)
             queue(12, target_->controlState().runState != 1 ? 1u : 0u);
     });
     connect(single_, &QCheckBox::clicked, this, [this](bool on) { queue(13, 0, 0.0, on ? 1u : 0u); });
-    connect(levelA_, &QCheckBox::clicked, this, [](bool on) { QSettings().setValue(kLevelAKey, on); });
-    connect(levelB_, &QCheckBox::clicked, this, [](bool on) { QSettings().setValue(kLevelBKey, on); });
     connect(trigger_, &QPushButton::clicked, this, [this] {
         if (target_)
             target_->openTriggerSetup();

@@ -406,27 +406,16 @@ TEST(MainFrame, LiveDocumentOnTheSimulatedInstrument)
 #include "command_ids.h"
 
 #include <QFile>
-#include <QSettings>
 
 namespace {
 // Clicks a check box on its box.
 void clickBox(QCheckBox* box) { QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(8, box->height() / 2)); }
 
-// Forgets the levels kept by a test, so that the next starts with both checked.
-struct ForgetLevels {
-    ~ForgetLevels()
-    {
-        QSettings settings;
-        settings.remove(QStringLiteral("ThresholdLevelA"));
-        settings.remove(QStringLiteral("ThresholdLevelB"));
-    }
-};
 } // namespace
 
-TEST(ControlWindowLevels, TheLevelsTheKnobMovesAreKeptForTheNextStart)
+TEST(ControlWindowLevels, TheKnobMovesTheCheckedLevelsAndANewWindowChecksBoth)
 {
     app();
-    ForgetLevels forget;
     {
         CDlgCtrl first;
         first.show();
@@ -435,37 +424,27 @@ TEST(ControlWindowLevels, TheLevelsTheKnobMovesAreKeptForTheNextStart)
         ASSERT_TRUE(first.levelB()->isChecked());
         clickBox(first.levelB());
         ASSERT_FALSE(first.levelB()->isChecked());
-    }
-    {
-        CDlgCtrl next;
-        EXPECT_TRUE(next.levelA()->isChecked());
-        EXPECT_FALSE(next.levelB()->isChecked());
         // The knob moves only threshold A.
         FakeTarget target;
-        next.registerView(&target);
+        first.registerView(&target);
         target.queued.clear();
-        next.thresholdKnobTaken(0.0);
-        next.thresholdKnobTurned(3.0);
+        first.thresholdKnobTaken(0.0);
+        first.thresholdKnobTurned(3.0);
         ASSERT_FALSE(target.queued.empty());
         for (const Queued& q : target.queued)
             EXPECT_EQ(q.opcode, 3);
-        next.registerView(nullptr);
-
-        next.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
-        clickBox(next.levelB());
-        QTest::keyClick(next.levelA(), Qt::Key_Space); // from the keyboard too
-        ASSERT_FALSE(next.levelA()->isChecked());
+        first.registerView(nullptr);
+        QTest::keyClick(first.levelA(), Qt::Key_Space); // from the keyboard too
+        EXPECT_FALSE(first.levelA()->isChecked());
     }
-    CDlgCtrl last;
-    EXPECT_FALSE(last.levelA()->isChecked());
-    EXPECT_TRUE(last.levelB()->isChecked());
+    CDlgCtrl next; // checked at start, whatever the last window had
+    EXPECT_TRUE(next.levelA()->isChecked());
+    EXPECT_TRUE(next.levelB()->isChecked());
 }
 
-TEST(MainFrame, ThresholdLevelsStayAsChosenThroughLoadWorkSpaceAndARestart)
+TEST(MainFrame, ThresholdLevelsStayAsChosenThroughLoadWorkSpace)
 {
     app();
-    ForgetLevels forget;
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("levels.wnx"));
     nx::sim::installSimulator(1);
@@ -490,11 +469,6 @@ TEST(MainFrame, ThresholdLevelsStayAsChosenThroughLoadWorkSpaceAndARestart)
         QTest::qWait(100);
         EXPECT_FALSE(ctrl->levelA()->isChecked());
         EXPECT_TRUE(ctrl->levelB()->isChecked());
-    }
-    {
-        CMainFrame g(0);
-        EXPECT_FALSE(g.controlWindow()->levelA()->isChecked());
-        EXPECT_TRUE(g.controlWindow()->levelB()->isChecked());
     }
     nx::driver::setBackend(nullptr);
 }
