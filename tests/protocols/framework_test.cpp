@@ -301,6 +301,38 @@ TEST(Framework, GlitchFilterRemovesAPulseThatStartsAsAnotherChannelFalls)
     }
 }
 
+TEST(Framework, GlitchFilterRemovesOneShortPulseWhereverItSits)
+{
+    // One pulse one sample short of the width on a line of a mask, at every
+    // place around where the filter splits its work and near the capture's
+    // end, as a low pulse on a high line and the other way round.
+    const std::uint32_t masks[] = {0x10u, 0x30u, 0x18u << 20, 0x81u, 0x10001u, 0x80000010u};
+    for (std::uint32_t mask : masks) {
+        const std::uint32_t bit = mask & (~mask + 1);
+        for (std::uint32_t min : {2u, 3u, 16u, 17u, 33u}) {
+            for (std::size_t n : {std::size_t{1100}, std::size_t{2061}}) {
+                std::vector<std::size_t> starts;
+                for (std::size_t p = 990; p < 1100; ++p)
+                    starts.push_back(p);
+                for (std::size_t d = 1; d < 40; ++d)
+                    starts.push_back(n - min - d);
+                for (std::size_t start : starts) {
+                    for (std::uint32_t line : {0u, bit}) {
+                        std::vector<std::uint32_t> w(n, line);
+                        for (std::size_t k = start; k < start + min - 1 && k < n; ++k)
+                            w[k] ^= bit;
+                        std::vector<std::uint32_t> storage;
+                        const auto got = removeGlitches(w, mask, min, storage);
+                        const bool removed = start + min - 1 < n; // the pulse ends inside the capture
+                        ASSERT_EQ(std::vector<std::uint32_t>(got.begin(), got.end()), removed ? std::vector<std::uint32_t>(n, line) : w)
+                            << "mask " << mask << " min " << min << " n " << n << " start " << start << " line " << line;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(Framework, GlitchFilterLeavesLongCleanClocksUncopied)
 {
     // Clocks as fast as the filter lets through over many stretches of work.

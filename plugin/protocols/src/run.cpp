@@ -36,6 +36,9 @@ public:
         : mask_(mask), window_(window), length_((kScanBlock + window + 15) / 16 * 16)
     {
         width_ = foldsInto(mask, 8) ? 1 : foldsInto(mask, 16) ? 2 : 4;
+        for (std::uint32_t q = 0; q < 32 && shift_ == 32; ++q)
+            if ((mask >> q) <= 0xFFu && ((mask >> q) << q) == mask)
+                shift_ = q;
         while (span_ * 2 <= window_)
             span_ *= 2;
         levels_.assign((length_ + 1) * width_ + 16, 0);
@@ -86,6 +89,8 @@ private:
     std::uint32_t foldOne(std::uint32_t x) const
     {
         x &= mask_;
+        if (shift_ < 32)
+            return x >> shift_;
         if (width_ <= 2)
             x = (x ^ (x >> 16)) & 0xFFFFu;
         if (width_ == 1)
@@ -118,6 +123,15 @@ private:
         } else if (width_ == 2) {
             for (; k + 8 <= inside; k += 8)
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 2 * k), _mm_packs_epi32(half(k), half(k + 4)));
+        } else if (shift_ < 32) {
+            // All the channels within 8 neighbouring bits: shifting them down is the fold.
+            const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift_));
+            const auto low = [&](std::uint32_t at) { return _mm_srl_epi32(load(at), by); };
+            for (; k + 16 <= inside; k += 16) {
+                const __m128i a = _mm_packs_epi32(low(k), low(k + 4));
+                const __m128i b = _mm_packs_epi32(low(k + 8), low(k + 12));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_packus_epi16(a, b));
+            }
         } else {
             const __m128i bytePair = _mm_set1_epi16(0x0101);
             const auto quarter = [&](std::uint32_t at) {
@@ -191,6 +205,7 @@ private:
     std::uint32_t length_; // samples a block looks at: the block and its look-ahead, rounded up to 16
     std::uint32_t width_ = 4; // bytes a folded sample
     std::uint32_t span_ = 1; // largest power of two <= window_
+    std::uint32_t shift_ = 32; // below 32: the mask's channels all lie in the 8 bits from this one
     std::vector<std::uint8_t> levels_;
     std::vector<std::uint8_t> edges_;
     std::vector<std::uint8_t> spans_;
