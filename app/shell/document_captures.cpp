@@ -1,10 +1,12 @@
 // The document window's capture files: File > Open Capture..., Save
-// Capture... and Recent Captures.
+// Capture... and Recent Captures, and the files given at start or dropped
+// on the window.
 #include "background_job.h"
 #include "command_ids.h"
 #include "document_window.h"
 #include "main_frame.h"
 #include "recent_captures.h"
+#include "workspace_commands.h"
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/acquisition/EngineCommand.h>
@@ -24,7 +26,28 @@ namespace {
 constexpr int kStopWaitMs = 20;
 constexpr int kStopWaitTries = 150; // 3 s: the device thread takes a command every 100 ms
 
+bool isWorkspaceName(const QString& path)
+{
+    return path.endsWith(QStringLiteral(".wnx"), Qt::CaseInsensitive);
+}
+
 } // namespace
+
+bool DocumentWindow::opensAsFile(const QString& path)
+{
+    return isWorkspaceName(path) ||
+           nx::files::captureFileKind(path.toStdString()) != nx::files::CaptureFileKind::Unknown;
+}
+
+void DocumentWindow::openFile(const QString& path)
+{
+    if (!isWorkspaceName(path)) {
+        openCaptureFrom(path);
+        return;
+    }
+    if (workspace_->loadAndRestart(path, this, windowTitle()))
+        workspaceLoaded();
+}
 
 void DocumentWindow::openCapture()
 {

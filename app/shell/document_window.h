@@ -92,6 +92,13 @@ public:
     // the hook gives. Each signals its outcome when done.
     void openCaptureFrom(const QString& path);
     void saveCaptureTo(const QString& path);
+    // A file named on the command line or dropped on the window: a workspace
+    // (.wnx) loads as Load WorkSpace loads it, anything else opens as
+    // Open Capture opens it. opensAsFile() says whether `path` is one of
+    // those kinds (a workspace by name, a capture file, data export or value
+    // change dump by name or content).
+    static bool opensAsFile(const QString& path);
+    void openFile(const QString& path);
     BackgroundJob* runningCaptureJob() const { return captureJob_.get(); }
     // The capture file the view shows: set when one was opened, empty again
     // once the view shows another capture (capturing started again).

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -66,5 +67,11 @@ int main(int argc, char** argv)
         frame.resize(screen->availableSize());
     frame.showMaximized();
     frame.newDocument();
+    // A file named on the command line (a double click in the file manager)
+    // opens once the window is up, as the File menu would open it.
+    if (!options.file.empty()) {
+        const QString file = QFile::decodeName(options.file.c_str());
+        QTimer::singleShot(0, &frame, [&frame, file] { frame.openFile(file); });
+    }
     return app.exec();
 }

@@ -21,6 +21,8 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QDockWidget>
 #include <QFile>
 #include <QFileInfo>
@@ -28,6 +30,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QSettings>
@@ -66,6 +69,7 @@ CMainFrame::CMainFrame(std::uint16_t selectedDevice, QWidget* parent)
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         applyLook(*app, look_);
 
+    setAcceptDrops(true);
     mdi_->setViewMode(QMdiArea::TabbedView);
     mdi_->setTabsClosable(false);
     mdi_->setDocumentMode(true);
@@ -506,6 +510,53 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
     }
     refreshChecks();
     showFileState();
+}
+
+void CMainFrame::openFile(const QString& path)
+{
+    if (DocumentWindow* doc = activeDocument())
+        doc->openFile(path);
+}
+
+namespace {
+
+// The one local file a drag carries, when it is of a kind the program opens.
+QString droppedFile(const QMimeData* data)
+{
+    if (data == nullptr || !data->hasUrls() || data->urls().size() != 1)
+        return {};
+    const QUrl url = data->urls().first();
+    if (!url.isLocalFile())
+        return {};
+    const QString path = url.toLocalFile();
+    return DocumentWindow::opensAsFile(path) ? path : QString();
+}
+
+} // namespace
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* e)
+{
+    dragMoveEvent(e);
+}
+
+void CMainFrame::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (activeDocument() != nullptr && !droppedFile(e->mimeData()).isEmpty())
+        e->acceptProposedAction();
+    else
+        e->ignore();
+}
+
+void CMainFrame::dropEvent(QDropEvent* e)
+{
+    const QString path = droppedFile(e->mimeData());
+    if (path.isEmpty() || activeDocument() == nullptr) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    // After the drag has ended: opening may show a message box.
+    QTimer::singleShot(0, this, [this, path] { openFile(path); });
 }
 
 void CMainFrame::closeEvent(QCloseEvent* e)

@@ -41,6 +41,9 @@ public:
     // Opens one more document window (a document, its view and its engine).
     nx::shell::DocumentWindow* newDocument();
     nx::shell::DocumentWindow* activeDocument() const;
+    // Opens a capture file, data export, value change dump or workspace in
+    // the active document window, as the File menu opens it.
+    void openFile(const QString& path);
 
     CDlgCtrl* controlWindow() const { return control_; }
     QAction* action(int id) const;
@@ -77,6 +80,10 @@ protected:
     void showEvent(QShowEvent* e) override;
     bool event(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    // A dropped file of the kinds openFile() takes opens; other drops are refused.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void buildMenus();

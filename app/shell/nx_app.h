@@ -14,6 +14,7 @@ struct StartOptions {
     bool help = false;
     int demoInstruments = 0; // 0: the real driver; N: N simulated instruments
     nx::sim::Scene demoScene = nx::sim::Scene::Default; // the signals they carry
+    std::string file;        // the file to open at start, when one is named
     std::string error;       // set when the command line could not be read
 };
 

@@ -40,6 +40,12 @@ StartOptions parseStartOptions(const std::vector<std::string>& args)
                 return o;
             }
             o.demoInstruments = n;
+        } else if (!a.empty() && a[0] != '-') {
+            if (!o.file.empty()) {
+                o.error = "one file at a time: " + o.file + " and " + a;
+                return o;
+            }
+            o.file = a;
         } else {
             o.error = "unknown option: " + a;
             return o;
@@ -52,7 +58,8 @@ StartOptions parseStartOptions(const std::vector<std::string>& args)
 
 const char* startUsage()
 {
-    return "Usage: NX [--demo[=N] [--demo-scene NAME]] [--help]\n"
+    return "Usage: NX [--demo[=N] [--demo-scene NAME]] [FILE]\n"
+           "       NX --help\n"
            "\n"
            "Logic analyzer software for the Velmora7316L.\n"
            "\n"
@@ -64,6 +71,10 @@ const char* startUsage()
            "              a counter, I2C, UART and SPI) or protocols (CAN, LIN, 1-Wire,\n"
            "              Manchester, parallel and I2S traffic besides I2C, UART and\n"
            "              SPI, with a few faults).\n"
+           "  FILE        a file to open once the program is up: a capture file\n"
+           "              (.nxc), a data export (.csv, .txt) or a value change dump\n"
+           "              (.vcd) is shown as File > Open Capture shows it; a workspace\n"
+           "              (.wnx) is loaded as File > Load WorkSpace loads it.\n"
            "  --help      show this text.\n";
 }
 

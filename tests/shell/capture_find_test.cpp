@@ -7,12 +7,15 @@
 #include "main_frame.h"
 #include "recent_captures.h"
 #include "ui_helpers.h"
+#include "workspace_commands.h"
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/driver.h>
 #include <nx/files/CaptureFile.h>
+#include <nx/files/WorkspaceIO.h>
 #include <nx/find/FindDialog.h>
 #include <nx/measure/CMeasure.h>
+#include <nx/model/Channels.h>
 #include <nx/sim/simulated_backend.h>
 #include <nx/view/CNXView.h>
 
@@ -20,18 +23,23 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +58,35 @@ std::vector<std::uint32_t> wordsOf(const CaptureRecord& c)
 {
     return c.hasSamples() ? std::vector<std::uint32_t>(c.samples.get(), c.samples.get() + c.sampleCount)
                           : std::vector<std::uint32_t>{};
+}
+
+// Drags `data` over the middle of the main window and drops it there, as the
+// window system delivers it: to the window, which hands it to the widget
+// under the pointer that takes drops. Says whether the drag was accepted on
+// entering and the drop on dropping.
+struct DragOutcome {
+    bool entered = false;
+    bool dropped = false;
+};
+DragOutcome dragAndDrop(QWidget& frame, const QMimeData& data)
+{
+    QWindow* window = frame.windowHandle();
+    const QPoint at = frame.rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window, &drop);
+    return {enter.isAccepted(), drop.isAccepted()};
+}
+
+QMimeData* filesData(const QStringList& paths)
+{
+    auto* data = new QMimeData;
+    QList<QUrl> urls;
+    for (const QString& p : paths)
+        urls << QUrl::fromLocalFile(p);
+    data->setUrls(urls);
+    return data;
 }
 
 class CaptureFindTest : public ::testing::Test {
@@ -219,6 +256,117 @@ TEST_F(CaptureFindTest, DamagedFileIsReportedAndTheShownCaptureKept)
                   .toStdString());
     EXPECT_EQ(shownWords(), before);
     EXPECT_TRUE(recentCaptures().isEmpty());
+}
+
+// A capture file dropped on the window opens as from File > Open Capture:
+// the instrument stops and the view shows the file.
+TEST_F(CaptureFindTest, DroppedCaptureFileOpensAndStopsTheInstrument)
+{
+    stopEngine();
+    const std::vector<std::uint32_t> saved = shownWords();
+    ASSERT_FALSE(saved.empty());
+    QSignalSpy savedSpy(doc_, &DocumentWindow::captureSaved);
+    doc_->saveCaptureTo(path("dropped.nxc"));
+    ASSERT_TRUE(waitUntil([&] { return savedSpy.count() == 1; }));
+    frame_->controlWindow()->runButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return shownWords() != saved && !shownWords().empty(); }));
+
+    QSignalSpy openedSpy(doc_, &DocumentWindow::captureOpened);
+    std::unique_ptr<QMimeData> data(filesData({path("dropped.nxc")}));
+    const DragOutcome d = dragAndDrop(*frame_, *data);
+    EXPECT_TRUE(d.entered);
+    EXPECT_TRUE(d.dropped);
+    ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 1; }));
+    EXPECT_TRUE(openedSpy[0][0].toBool());
+    EXPECT_TRUE(waitUntil([&] { return doc_->document().runState() == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return shownWords() == saved; }));
+    EXPECT_EQ(frame_->captureStateText(), QStringLiteral("File"));
+    EXPECT_EQ(doc_->shownFile(), path("dropped.nxc"));
+}
+
+// A data export and a value change dump are taken by their content too,
+// whatever their names; a workspace dropped loads as Load WorkSpace loads it.
+TEST_F(CaptureFindTest, DroppedDumpAndWorkspaceOpenTheirWay)
+{
+    stopEngine();
+    std::ofstream(dir_ / "lines") << "$timescale 1 us $end $var wire 1 ! A1 $end $enddefinitions $end "
+                                     "#0 1! #1 0! #2 1! #3 1!\n";
+    QSignalSpy openedSpy(doc_, &DocumentWindow::captureOpened);
+    std::unique_ptr<QMimeData> dump(filesData({path("lines")}));
+    EXPECT_TRUE(dragAndDrop(*frame_, *dump).dropped);
+    ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 1; }));
+    EXPECT_EQ(shownWords(), (std::vector<std::uint32_t>{4, 0, 4, 4}));
+
+    // The set-up as it is now, saved; then a name changed and the file dropped.
+    const std::string bytes = nx::files::encodeWorkspace(nx::workspace::collectWorkspace(doc_->workspace().owners()));
+    std::ofstream(dir_ / "set.WNX", std::ios::binary) << bytes;
+    const std::u16string name = getSignalName(0);
+    ASSERT_TRUE(setSignalName(0, u"Renamed"));
+    QSignalSpy loadedSpy(doc_, &DocumentWindow::viewOptionsChanged);
+    std::unique_ptr<QMimeData> workspace(filesData({path("set.WNX")}));
+    EXPECT_TRUE(dragAndDrop(*frame_, *workspace).dropped);
+    ASSERT_TRUE(waitUntil([&] { return loadedSpy.count() == 1; }));
+    EXPECT_EQ(getSignalName(0), name);
+}
+
+// Drops the program does not open are refused on entering and on dropping,
+// and nothing is opened or stopped.
+TEST_F(CaptureFindTest, OtherDropsAreIgnored)
+{
+    std::ofstream(dir_ / "notes.pdf") << "%PDF-1.4\n";
+    std::ofstream(dir_ / "a.nxc") << "x";
+    std::ofstream(dir_ / "b.nxc") << "x";
+    QSignalSpy openedSpy(doc_, &DocumentWindow::captureOpened);
+    QSignalSpy loadedSpy(doc_, &DocumentWindow::viewOptionsChanged);
+    std::vector<std::pair<const char*, std::unique_ptr<QMimeData>>> drops;
+    drops.emplace_back("a file of another kind", filesData({path("notes.pdf")}));
+    drops.emplace_back("two files at once", filesData({path("a.nxc"), path("b.nxc")}));
+    drops.emplace_back("a folder", filesData({QString::fromStdString(dir_.string())}));
+    auto remote = std::make_unique<QMimeData>();
+    remote->setUrls({QUrl(QStringLiteral("https://example.invalid/capture.nxc"))});
+    drops.emplace_back("a file that is not local", std::move(remote));
+    auto text = std::make_unique<QMimeData>();
+    text->setText(path("a.nxc"));
+    drops.emplace_back("the file's name as text", std::move(text));
+    for (const auto& [what, data] : drops) {
+        const DragOutcome d = dragAndDrop(*frame_, *data);
+        EXPECT_FALSE(d.entered) << what;
+        EXPECT_FALSE(d.dropped) << what;
+    }
+    QTest::qWait(200);
+    EXPECT_EQ(openedSpy.count(), 0);
+    EXPECT_EQ(loadedSpy.count(), 0);
+    EXPECT_EQ(doc_->runningCaptureJob(), nullptr);
+    EXPECT_NE(doc_->document().runState(), 0);
+}
+
+// A file named on the command line that cannot be read gets the message
+// File > Open Capture gives, and the program carries on.
+TEST_F(CaptureFindTest, StartFileThatCannotBeReadIsReportedAsFromTheMenu)
+{
+    stopEngine();
+    const std::vector<std::uint32_t> before = shownWords();
+    std::ofstream(dir_ / "notes.pdf") << "%PDF-1.4\n";
+    struct Case {
+        const char* file;
+        const char* error;
+    };
+    const Case cases[] = {{"missing.nxc", nullptr}, // the reader's own words for the missing file
+                          {"notes.pdf", "not a capture file, data export or value change dump"}};
+    for (const Case& c : cases) {
+        QSignalSpy openedSpy(doc_, &DocumentWindow::captureOpened);
+        QString text;
+        answerMessageBox(&text);
+        frame_->openFile(path(c.file));
+        ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 1; })) << c.file;
+        EXPECT_FALSE(openedSpy[0][0].toBool());
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Cannot open %1: ").arg(path(c.file)))) << text.toStdString();
+        if (c.error != nullptr) {
+            EXPECT_EQ(text, QStringLiteral("Cannot open %1: %2").arg(path(c.file), QString::fromLatin1(c.error)));
+        }
+        EXPECT_EQ(shownWords(), before);
+    }
+    EXPECT_TRUE(frame_->isVisible());
 }
 
 TEST_F(CaptureFindTest, FindMovesTheViewForwardsAndBackwardsAndPlacesAMark)

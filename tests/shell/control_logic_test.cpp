@@ -190,3 +190,36 @@ TEST(StartOptions, DemoScene)
               "--demo-scene is for the simulated instruments: give --demo too");
     EXPECT_NE(std::string(startUsage()).find("--demo-scene NAME"), std::string::npos);
 }
+
+// A file named on the command line (the desktop entry passes one) is kept
+// for opening, with the options in any order; what kind it is decides how it
+// opens, later.
+TEST(StartOptions, FileToOpen)
+{
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+        int demo;
+    };
+    const Case cases[] = {
+        {{"/home/u/capture.nxc"}, "/home/u/capture.nxc", 0},
+        {{"--demo", "export.csv"}, "export.csv", 1},
+        {{"export.TXT", "--demo=2"}, "export.TXT", 2},
+        {{"--demo", "bus lines.vcd"}, "bus lines.vcd", 1},
+        {{"setup.wnx"}, "setup.wnx", 0},
+        {{"--demo", "--demo-scene", "protocols", "notes.pdf"}, "notes.pdf", 1}, // refused when opened
+    };
+    for (const Case& c : cases) {
+        const StartOptions o = parseStartOptions(c.args);
+        EXPECT_EQ(o.error, "") << c.file;
+        EXPECT_EQ(o.file, c.file);
+        EXPECT_EQ(o.demoInstruments, c.demo) << c.file;
+    }
+    EXPECT_EQ(parseStartOptions({"--demo"}).file, "");
+    EXPECT_EQ(parseStartOptions({"a.nxc", "b.wnx"}).error, "one file at a time: a.nxc and b.wnx");
+    EXPECT_EQ(parseStartOptions({"a.nxc", "-x.nxc"}).error, "unknown option: -x.nxc");
+    EXPECT_FALSE(parseStartOptions({"--demo=0", "a.nxc"}).error.empty());
+    const std::string usage = startUsage();
+    EXPECT_EQ(usage.rfind("Usage: NX [--demo[=N] [--demo-scene NAME]] [FILE]\n", 0), 0u) << usage;
+    EXPECT_NE(usage.find("  FILE        a file to open"), std::string::npos) << usage;
+}
