@@ -2,6 +2,7 @@
 
 #include "../../decode/src/scan.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -62,14 +63,19 @@ public:
             return false;
         const std::uint32_t count = (to - from) * z;
         if (window_ == 1)
-            return pairs(e, e + z, e + z, count);
-        // spans_ at k = the edges at k .. k + span_ - 1, by doubling; the
-        // window after k is the union of the spans at k + 1 and k + 1 + window - span.
+            return pairs<1>(e, {e + z}, count);
+        // spans_ at k = the edges at k .. k + p - 1, by doubling up to p =
+        // span_ (a small window) or span_ / 2; the window after k is the
+        // union of the spans from k + 1 on and of those ending at k + window.
         std::uint8_t* s = spans_.data();
+        const std::uint32_t p = span_ < 4 ? span_ : span_ / 2;
         orShifted(s, e, e + z, bytes, false);
-        for (std::uint32_t step = 2; step < span_; step *= 2)
+        for (std::uint32_t step = 2; step < p; step *= 2)
             orShifted(s, s, s + step * z, bytes, false);
-        return pairs(e, s + z, s + (1 + window_ - span_) * z, count);
+        const std::uint32_t back = 1 + window_ - p;
+        if (p == span_)
+            return pairs<2>(e, {s + z, s + back * z}, count);
+        return pairs<4>(e, {s + z, s + (1 + p) * z, s + (back - p) * z, s + back * z}, count);
     }
 
 private:
@@ -173,23 +179,31 @@ private:
         return seen != 0;
     }
 
-    // Whether e[b] & (a[b] | b[b]) is set for some b < bytes.
-    static bool pairs(const std::uint8_t* e, const std::uint8_t* a, const std::uint8_t* b, std::uint32_t bytes)
+    // Whether e[b] & (t[0][b] | t[1][b] | ...) is set for some b < bytes.
+    template <std::size_t N>
+    static bool pairs(const std::uint8_t* e, const std::array<const std::uint8_t*, N>& t, std::uint32_t bytes)
     {
         std::uint32_t k = 0;
         std::uint32_t hit = 0;
 #if defined(__SSE2__)
+        const auto load = [](const std::uint8_t* at) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        };
         __m128i lanes = _mm_setzero_si128();
         for (; k + 16 <= bytes; k += 16) {
-            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + k));
-            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + k));
-            const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + k));
-            lanes = _mm_or_si128(lanes, _mm_and_si128(here, _mm_or_si128(x, y)));
+            __m128i after = load(t[0] + k);
+            for (std::size_t i = 1; i < N; ++i)
+                after = _mm_or_si128(after, load(t[i] + k));
+            lanes = _mm_or_si128(lanes, _mm_and_si128(load(e + k), after));
         }
         hit = anyByte(lanes) ? 1u : 0u;
 #endif
-        for (; k < bytes; ++k)
-            hit |= e[k] & (a[k] | b[k]);
+        for (; k < bytes; ++k) {
+            std::uint32_t after = 0;
+            for (const std::uint8_t* at : t)
+                after |= at[k];
+            hit |= e[k] & after;
+        }
         return hit != 0;
     }
 
