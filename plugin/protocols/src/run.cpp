@@ -29,7 +29,8 @@ constexpr std::uint32_t kMaxScanWindow = 1024;
 // later. A block without such a pair has no short pulse starting in it.
 //
 // The mask's channels are first folded into 8 or 16 bits a sample when no
-// two of them land on one bit (a channel c goes to bit c mod 8 or 16), so a
+// two of them land on one bit (a channel c goes to bit c mod 8 or 16, or
+// all move down together when they lie within 8 neighbouring bits), so a
 // 16-byte vector covers 16 or 8 samples instead of 4.
 class ShortPulseScan {
 public:
