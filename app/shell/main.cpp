@@ -9,6 +9,7 @@
 #include <nx/usb/usb_backend.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <QApplication>
 #include <QScreen>
@@ -70,7 +71,8 @@ int main(int argc, char** argv)
     // A file named on the command line (a double click in the file manager)
     // opens once the window is up, as the File menu would open it.
     if (!options.file.empty()) {
-        const QString file = QFile::decodeName(options.file.c_str());
+        // Made absolute, so that Recent Captures can find it from anywhere.
+        const QString file = QFileInfo(QFile::decodeName(options.file.c_str())).absoluteFilePath();
         QTimer::singleShot(0, &frame, [&frame, file] { frame.openFile(file); });
     }
     return app.exec();
