@@ -117,7 +117,7 @@ Instrument:
                       clock, so captures complete at once (for tests). The
                       environment variable NXCLI_VIRTUAL_CLOCK=1 does the same.
 
-Settings (frame, capture, render, measure):
+Settings (frame, capture, render, measure, decode):
   --workspace FILE    Start from the set-up of the workspace file FILE (.wnx):
                       capture and trigger settings, buses, channel names, marks,
                       view options, zoom and position. The settings below

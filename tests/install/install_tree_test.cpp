@@ -1,12 +1,13 @@
 // `cmake --install` of the existing build into a temporary prefix, and the
 // Debian package made from it: every file where the program looks for it,
 // the desktop files valid, and the installed programs running.
+#include "shell_run.h"
+
 #include <nx/usb/usb_ids.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,76 +16,18 @@
 #include <string>
 #include <vector>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string output; // standard output and error together
-};
-
-Outcome run(const std::string& command)
-{
-    Outcome r;
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe)
-        return r;
-    std::array<char, 4096> buffer;
-    for (std::size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;)
-        r.output.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
-
-bool have(const std::string& tool)
-{
-    return run("command -v " + tool).status == 0;
-}
-
-std::string quoted(const fs::path& p)
-{
-    return "'" + p.string() + "'";
-}
-
-std::string readText(const fs::path& p)
-{
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class InstallTree : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        prefix_ = new fs::path(fs::temp_directory_path()
-                               / ("nx-install-" + std::to_string(getpid())));
-        fs::remove_all(*prefix_);
-        const Outcome r = run(std::string(NX_CMAKE) + " --install " + quoted(NX_BUILD_DIR)
-                          + " --prefix " + quoted(*prefix_));
-        installed_ = r.status == 0;
-        log_ = new std::string(r.output);
-    }
-    static void TearDownTestSuite()
-    {
-        fs::remove_all(*prefix_);
-        delete prefix_;
-        delete log_;
-    }
-    void SetUp() override { ASSERT_TRUE(installed_) << *log_; }
-
-    static fs::path programDir() { return *prefix_ / "lib" / "velmora7316l"; }
-
-    static inline fs::path* prefix_ = nullptr;
-    static inline std::string* log_ = nullptr;
-    static inline bool installed_ = false;
-};
+using nx::test::have;
+using nx::test::InstallTree;
+using nx::test::Outcome;
+using nx::test::quoted;
+using nx::test::readText;
+using nx::test::run;
 
 TEST_F(InstallTree, EveryFileIsWhereTheProgramAndTheDesktopLookForIt)
 {
@@ -189,15 +132,9 @@ TEST(DebianPackage, DeclaresItsDependenciesAndRunsWhenUnpacked)
     if (!have("dpkg-deb") || !have("dpkg-shlibdeps"))
         GTEST_SKIP() << "dpkg-deb or dpkg-shlibdeps (dpkg-dev) missing";
     const fs::path dir = fs::temp_directory_path() / ("nx-deb-" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    const Outcome pack = run("cd " + quoted(NX_BUILD_DIR) + " && " + NX_CPACK + " -G DEB -B "
-                         + quoted(dir));
-    ASSERT_EQ(pack.status, 0) << pack.output;
-    fs::path deb;
-    for (const auto& e : fs::directory_iterator(dir))
-        if (e.path().extension() == ".deb")
-            deb = e.path();
-    ASSERT_FALSE(deb.empty()) << pack.output;
+    std::string log;
+    const fs::path deb = nx::test::makeDebianPackage(dir, log);
+    ASSERT_FALSE(deb.empty()) << log;
 
     const Outcome depends = run("dpkg-deb -f " + quoted(deb) + " Depends");
     for (const char* package : {"libusb-1.0-0", "libqt6widgets6", "libqt6gui6", "libc6",
@@ -207,7 +144,12 @@ TEST(DebianPackage, DeclaresItsDependenciesAndRunsWhenUnpacked)
     for (const char* path : {"./usr/bin/NX -> ../lib/velmora7316l/NX", "./usr/lib/velmora7316l/NX",
                              "./usr/lib/udev/rules.d/60-velmora7316l.rules",
                              "./usr/share/applications/com.ridizazudovez.NX.desktop",
-                             "./usr/lib/velmora7316l/help/index.html"})
+                             "./usr/lib/velmora7316l/help/index.html",
+                             "./usr/lib/velmora7316l/language/Deutsch.lug",
+                             "./usr/share/man/man1/NX.1.gz", "./usr/share/man/man1/nxcli.1.gz",
+                             "./usr/share/bash-completion/completions/nxcli",
+                             "./usr/share/doc/velmora7316l/copyright",
+                             "./usr/share/doc/velmora7316l/changelog.gz"})
         EXPECT_NE(contents.output.find(path), std::string::npos) << path << "\n" << contents.output;
 
     const fs::path root = dir / "root";
