@@ -295,7 +295,10 @@ TEST_F(CaptureFindTest, DroppedDumpAndWorkspaceOpenTheirWay)
     std::unique_ptr<QMimeData> dump(filesData({path("lines")}));
     EXPECT_TRUE(dragAndDrop(*frame_, *dump).dropped);
     ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 1; }));
-    EXPECT_EQ(shownWords(), (std::vector<std::uint32_t>{4, 0, 4, 4}));
+    // The engine hands the opened capture to the view after the signal.
+    const std::vector<std::uint32_t> dumped{4, 0, 4, 4};
+    EXPECT_TRUE(waitUntil([&] { return shownWords() == dumped; }));
+    EXPECT_EQ(shownWords(), dumped);
 
     // The set-up as it is now, saved; then a name changed and the file dropped.
     const std::string bytes = nx::files::encodeWorkspace(nx::workspace::collectWorkspace(doc_->workspace().owners()));
