@@ -190,10 +190,16 @@ bool parseDecoderSpec(const std::string& option, const std::string& value, Decod
 bool nameProtocolSpecs(std::vector<DecoderSpec>& specs, std::string& error)
 {
     std::vector<nx::protocols::Instance> instances;
-    for (const DecoderSpec& s : specs)
+    // --i2c, --uart and --spi list under their decoder's name: a framework
+    // instance given beside them is named after it ("UART2").
+    std::vector<std::string> taken;
+    for (const DecoderSpec& s : specs) {
         if (s.kind == DecoderSpec::Kind::Protocol)
             instances.push_back(s.instance);
-    if (!nx::protocols::nameInstances(instances, {}, error)) {
+        else
+            taken.push_back(s.kind == DecoderSpec::Kind::I2c ? "I2C" : s.kind == DecoderSpec::Kind::Uart ? "UART" : "SPI");
+    }
+    if (!nx::protocols::nameInstances(instances, taken, error)) {
         error = "--decoder " + error;
         return false;
     }

@@ -194,4 +194,9 @@ TEST(CliOptions, DecoderCommandLines)
     const auto named = parseCommandLine({"decode", "--decoder", "can:rx=A0,bitrate=1", "--decoder", "can:rx=A1,bitrate=1"});
     ASSERT_EQ(named.options.decoders.size(), 2u);
     EXPECT_EQ(named.options.decoders[1].instance.name, "CAN2");
+    // Beside --uart, a UART of the framework is the second UART.
+    const auto beside = parseCommandLine({"decode", "--uart", "A2,9600", "--decoder", "uart:rx=A3,baud=9600",
+                                          "--decoder", "text:on=UART2"});
+    ASSERT_EQ(beside.error, "");
+    EXPECT_EQ(beside.options.decoders[1].instance.name, "UART2");
 }

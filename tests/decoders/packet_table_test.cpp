@@ -313,6 +313,68 @@ TEST(PacketTable, FrameworkInstancesJoinTheTable)
     EXPECT_EQ(packetLines(s, kRate2M).problems, std::vector<std::string>{"can: missing required key 'bitrate'"});
 }
 
+// The I2C, UART and SPI decoders as framework protocols find exactly the
+// frames of the document's own lines, and a stacked decoder rides on them.
+TEST(PacketTable, ClassicDecodersAsProtocolsMatchTheirLinesAndCarryStacks)
+{
+    const std::uint32_t n = 40000;
+    auto w = simCapture(n);
+    DecoderSettings classic = simDecoders();
+    const PacketLines lines = packetLines(classic, kRate2M);
+    ASSERT_TRUE(lines.problems.empty());
+    const auto expected = PacketTable::decode({w.get(), n}, kRate2M, 0, lines.lines);
+
+    DecoderSettings framework;
+    framework.protocols = {{"i2c:scl=A0,sda=A1", 0, true},
+                           {"uart:rx=A2,baud=115200", 0, true},
+                           {"spi:clk=A3,data=A4,cs=A6", 0, true},
+                           {"spi:clk=A3,data=A5,cs=A6,name=MISO", 0, true},
+                           {"text:on=UART", 0, true}};
+    const PacketLines protocolLines = packetLines(framework, kRate2M);
+    ASSERT_TRUE(protocolLines.problems.empty()) << protocolLines.problems.front();
+    const auto got = PacketTable::decode({w.get(), n}, kRate2M, 0, protocolLines.lines);
+    ASSERT_TRUE(got->problems().empty()) << got->problems().front();
+
+    // Line by line: the same starts, ends, kinds, values and flags.
+    auto rowsOf = [](const PacketTable& t, const std::string& decoder) {
+        std::vector<std::string> rows;
+        for (std::size_t r = 0; r < t.size(); ++r)
+            if (t.text(r, kDecoderColumn) == decoder)
+                rows.push_back(std::to_string(t.start(r)) + "-" + std::to_string(t.end(r)) + " " +
+                               t.text(r, kKindColumn) + " " + t.text(r, kValueColumn, nx::decode::kHex) + " " +
+                               t.text(r, kFlagsColumn));
+        return rows;
+    };
+    auto lineRows = [](const PacketTable& t, DecoderRole role) {
+        std::vector<std::string> rows;
+        for (std::size_t r = 0; r < t.size(); ++r)
+            if (t.line(r).role == role)
+                rows.push_back(std::to_string(t.start(r)) + "-" + std::to_string(t.end(r)) + " " +
+                               t.text(r, kKindColumn) + " " + t.text(r, kValueColumn, nx::decode::kHex) + " " +
+                               t.text(r, kFlagsColumn));
+        return rows;
+    };
+    EXPECT_EQ(rowsOf(*got, "I2C"), lineRows(*expected, DecoderRole::IicData));
+    EXPECT_EQ(rowsOf(*got, "UART"), lineRows(*expected, DecoderRole::UartTx));
+    EXPECT_EQ(rowsOf(*got, "SPI"), lineRows(*expected, DecoderRole::SpiMosi));
+    EXPECT_EQ(rowsOf(*got, "MISO"), lineRows(*expected, DecoderRole::SpiMiso));
+    ASSERT_FALSE(rowsOf(*got, "UART").empty());
+
+    // The text lines hold the UART's printable bytes, line by line.
+    std::string bytes, text;
+    for (std::size_t r = 0; r < got->size(); ++r) {
+        if (got->text(r, kDecoderColumn) == "UART") {
+            const auto c = static_cast<char>(std::stoul(got->text(r, kValueColumn, nx::decode::kHex), nullptr, 16));
+            if (c != '\r' && c != '\n')
+                bytes += c;
+        } else if (got->text(r, kDecoderColumn) == "Text") {
+            text += got->text(r, kValueColumn);
+        }
+    }
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(text, bytes);
+}
+
 TEST(PacketDecoder, FollowsTheShownCaptureOnce)
 {
     std::atomic<int> results{0};

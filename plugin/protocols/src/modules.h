@@ -11,5 +11,8 @@ const Protocol& manchesterProtocol();
 const Protocol& parallelProtocol();
 const Protocol& i2sProtocol();
 const Protocol& textLinesProtocol();
+const Protocol& uartProtocol();
+const Protocol& i2cProtocol();
+const Protocol& spiProtocol();
 
 } // namespace nx::protocols

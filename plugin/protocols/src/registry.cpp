@@ -8,6 +8,9 @@ std::span<const Protocol* const> registry()
 {
     // The order of the Plug-in Manager's list and of `nxcli --help`.
     static const Protocol* const list[] = {
+        &uartProtocol(),
+        &i2cProtocol(),
+        &spiProtocol(),
         &canProtocol(),
         &linProtocol(),
         &oneWireProtocol(),
