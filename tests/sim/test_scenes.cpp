@@ -175,7 +175,7 @@ TEST(SimEncoders, LinProtectedIdsAndChecksums)
     EXPECT_EQ(linChecksum(0x50, data, true), 0xAD);
 }
 
-// The plain bit-by-bit CRC-15 of the bus's specification.
+// The plain bit-by-bit CRC-15 of CAN, generator polynomial 0x4599.
 std::uint16_t referenceCrc15(const std::vector<bool>& bits)
 {
     std::uint16_t crc = 0;

@@ -102,6 +102,28 @@ TEST(ProtocolDialog, FieldsFollowTheDescriptionAndOkChecksThem)
     EXPECT_EQ(again.fieldsText(), setting.spec);
 }
 
+TEST(ProtocolDialog, AnOptionalChannelCanBeLeftOut)
+{
+    const nx::protocols::Protocol& spi = *nx::protocols::findProtocol("spi");
+    ProtocolDecoderSetting setting;
+    ProtocolDialog dlg(spi, setting, "SPI", {}, {});
+    QTimer::singleShot(0, &dlg, [&] {
+        EXPECT_EQ(field<QComboBox>(&dlg, "cs")->currentText(), "none"); // not set: none
+        pick(field<QComboBox>(&dlg, "data"), "A2");
+        clickButton(&dlg, "OK");
+    });
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(setting.spec, "spi:clk=A0,data=A2,mode=0,bits=8,order=msb,cs-active=low,name=SPI");
+
+    ProtocolDialog again(spi, setting, "SPI", {}, {});
+    QTimer::singleShot(0, &again, [&] {
+        pick(field<QComboBox>(&again, "cs"), "B3");
+        clickButton(&again, "OK");
+    });
+    ASSERT_EQ(again.exec(), QDialog::Accepted);
+    EXPECT_EQ(setting.spec, "spi:clk=A0,data=A2,cs=B3,mode=0,bits=8,order=msb,cs-active=low,name=SPI");
+}
+
 TEST(PlugInManager, AddEditRemoveAndOnlyOkKeeps)
 {
     CNXDoc doc;

@@ -87,6 +87,8 @@ QWidget* ProtocolDialog::fieldFor(const SettingSpec& s, const std::string& value
     switch (s.type) {
     case SettingType::Channel: {
         const int channel = nx::protocols::parseChannel(value);
+        if (!s.required) // an optional line (SPI's chip select) may be left out: "none", past the 32 channels
+            return channelList(0, channel < 0 ? 32 : channel, this, {QStringLiteral("none")});
         return channelList(0, channel < 0 ? 0 : channel, this);
     }
     case SettingType::Integer: {
