@@ -12,7 +12,8 @@ build_dir=${NX_BUILD_DIR:-build}
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev fonts-wqy-microhei
           libbenchmark-dev libusb-1.0-0-dev fonts-liberation poppler-utils umockdev libumockdev-dev
           desktop-file-utils appstream dpkg-dev file libzstd-dev cmark-gfm
-          shared-mime-info libglib2.0-bin libxml2-utils lintian help2man)
+          shared-mime-info libglib2.0-bin libxml2-utils lintian help2man
+          libzip-dev pybind11-dev python3-dev python3-numpy)
 
 install_missing() {
     local missing=()
