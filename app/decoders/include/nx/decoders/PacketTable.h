@@ -71,6 +71,8 @@ public:
     const std::vector<PacketLine>& lines() const { return lines_; }
     // Rows of the I2C, UART and SPI lines only (not isProtocolRow).
     const nx::decode::Frame& frame(std::size_t row) const;
+    // Rows of the framework's lines only (isProtocolRow).
+    const nx::protocols::Frame& protocolFrame(std::size_t row) const;
     const PacketLine& line(std::size_t row) const { return lines_[order_[row].line]; }
     bool isProtocolRow(std::size_t row) const { return isProtocolLine_[order_[row].line] != 0; }
     std::uint32_t start(std::size_t row) const;
@@ -92,7 +94,6 @@ public:
                                     const std::atomic<bool>* stop = nullptr) const;
 
 private:
-    const nx::protocols::Frame& protocolFrame(std::size_t row) const;
     bool protocolRowHit(std::size_t row, std::string_view lowNeedle, int format) const;
 
     std::vector<PacketLine> lines_;

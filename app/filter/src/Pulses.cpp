@@ -1,0 +1,101 @@
+#include "nx/filter/Pulses.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace nx::filter {
+
+namespace {
+
+// The levels of `channel` in 64 samples from `w`, bit k = sample k.
+inline std::uint64_t levels64(const std::uint32_t* w, int channel)
+{
+#if defined(__SSE2__)
+    const __m128i shift = _mm_cvtsi32_si128(31 - channel);
+    std::uint64_t m = 0;
+    for (int k = 0; k < 64; k += 4) {
+        const __m128i v = _mm_sll_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w + k)), shift);
+        m |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(v))) << k;
+    }
+    return m;
+#else
+    std::uint64_t m = 0;
+    for (int k = 0; k < 64; ++k)
+        m |= static_cast<std::uint64_t>((w[k] >> channel) & 1u) << k;
+    return m;
+#endif
+}
+
+} // namespace
+
+bool samplesHold(double samples, Op op, double seconds, double seconds2, double samplePeriod)
+{
+    // In samples, with room for the rounding of a time typed in decimal
+    // (200ns at 50 ns a sample is 4 samples, not a hair over or under).
+    auto near = [](double a, double b) { return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(b)); };
+    const double limit = seconds / samplePeriod;
+    switch (op) {
+    case Op::Eq: return near(samples, limit);
+    case Op::Ne: return !near(samples, limit);
+    case Op::Lt: return samples < limit && !near(samples, limit);
+    case Op::Le: return samples < limit || near(samples, limit);
+    case Op::Gt: return samples > limit && !near(samples, limit);
+    case Op::Ge: return samples > limit || near(samples, limit);
+    case Op::In: {
+        const double upper = seconds2 / samplePeriod;
+        return (samples > limit || near(samples, limit)) && (samples < upper || near(samples, upper));
+    }
+    default: return false;
+    }
+}
+
+bool widthHolds(std::uint32_t samples, Op op, double seconds, double samplePeriod)
+{
+    return samplesHold(static_cast<double>(samples), op, seconds, 0, samplePeriod);
+}
+
+std::vector<Pulse> findPulses(std::span<const std::uint32_t> samples, int channel, bool high, Op op, double seconds,
+                              double samplePeriod, const std::atomic<bool>* stop)
+{
+    std::vector<Pulse> out;
+    const std::size_t n = samples.size();
+    if (n < 2 || channel < 0 || channel > 31)
+        return out;
+    const std::uint32_t* w = samples.data();
+    std::uint64_t previous = (w[0] >> channel) & 1u; // the level before the block
+    std::int64_t lastEdge = -1;                      // no edge seen yet: the first run is cut
+    auto edge = [&](std::size_t at, bool levelBefore) {
+        if (lastEdge >= 0 && levelBefore == high) {
+            const auto width = static_cast<std::uint32_t>(at - static_cast<std::size_t>(lastEdge));
+            if (widthHolds(width, op, seconds, samplePeriod))
+                out.push_back({static_cast<std::uint32_t>(lastEdge), static_cast<std::uint32_t>(at - 1)});
+        }
+        lastEdge = static_cast<std::int64_t>(at);
+    };
+    std::size_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        if ((i & 0xFFFFF) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
+            return out;
+        const std::uint64_t m = levels64(w + i, channel);
+        std::uint64_t changes = m ^ ((m << 1) | previous);
+        previous = m >> 63;
+        while (changes != 0) {
+            const int k = __builtin_ctzll(changes);
+            changes &= changes - 1;
+            edge(i + static_cast<std::size_t>(k), ((m >> k) & 1u) == 0);
+        }
+    }
+    for (; i < n; ++i) {
+        const std::uint64_t level = (w[i] >> channel) & 1u;
+        if (level != previous)
+            edge(i, previous != 0);
+        previous = level;
+    }
+    return out;
+}
+
+} // namespace nx::filter
