@@ -14,5 +14,9 @@ const Protocol& textLinesProtocol();
 const Protocol& uartProtocol();
 const Protocol& i2cProtocol();
 const Protocol& spiProtocol();
+const Protocol& swdProtocol();
+const Protocol& jtagProtocol();
+const Protocol& mdioProtocol();
+const Protocol& usbProtocol();
 
 } // namespace nx::protocols

@@ -18,6 +18,10 @@ std::span<const Protocol* const> registry()
         &parallelProtocol(),
         &i2sProtocol(),
         &textLinesProtocol(),
+        &swdProtocol(),
+        &jtagProtocol(),
+        &mdioProtocol(),
+        &usbProtocol(),
     };
     return list;
 }
