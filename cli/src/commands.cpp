@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "json_lines.h"
 #include "real_instruments.h"
 
 #include "session.h"
@@ -91,6 +92,15 @@ int runScan(const Options& options)
         return report(kNoInstrument, "no instrument found" + absentHint(options.demo));
     for (auto index : found) {
         const unsigned version = static_cast<unsigned>(ReadDevVersion(index));
+        if (options.jsonl) {
+            char name[32], firmware[32];
+            std::snprintf(name, sizeof name, "d7316-%u", index);
+            std::snprintf(firmware, sizeof firmware, "%u.%u.%u", (version >> 16) & 0xFF, (version >> 8) & 0xFF,
+                          version & 0xFF);
+            std::fputs(JsonObject().number("index", std::uint64_t{index}).text("name", name).text("firmware", firmware)
+                           .line().c_str(), stdout);
+            continue;
+        }
         std::printf("%u d7316-%u firmware %u.%u.%u\n", index, index, (version >> 16) & 0xFF,
                     (version >> 8) & 0xFF, version & 0xFF);
     }

@@ -1,8 +1,9 @@
 // nxcli decode: one capture (or one read back with --in), then every frame
-// of the decoders as CSV: the given decoders, or those switched on in the
-// workspace (--workspace, or the one a capture file keeps).
+// of the decoders as CSV or JSON Lines: the given decoders, or those
+// switched on in the workspace (--workspace, or the one a capture file keeps).
 #include "commands.h"
 #include "decoded_csv.h"
+#include "json_lines.h"
 #include "session.h"
 
 #include <nx/acquisition/SettingsTables.h>
@@ -76,14 +77,18 @@ bool chooseLines(const Options& options, const CNXDoc& doc, std::int32_t rateInd
     return true;
 }
 
-bool writeCsv(std::ostream& out, const Options& options, const PacketTable& table)
+// The frame list or the table, as CSV or JSON Lines.
+bool writeCsv(std::ostream& out, const Options& options, const PacketTable& table, const CaptureRecord& shown)
 {
     if (!options.table)
-        return writeFrameCsv(out, table);
-    if (!options.search)
-        return nx::decoders::writePacketCsv(out, table, nullptr, options.valueFormat);
-    const std::vector<std::uint32_t> rows = table.find(*options.search, options.valueFormat);
-    return nx::decoders::writePacketCsv(out, table, &rows, options.valueFormat);
+        return options.jsonl ? writeFrameJsonl(out, table) : writeFrameCsv(out, table);
+    std::vector<std::uint32_t> found;
+    if (options.search)
+        found = table.find(*options.search, options.valueFormat);
+    const std::vector<std::uint32_t>* rows = options.search ? &found : nullptr;
+    if (options.jsonl)
+        return writePacketJsonl(out, table, rows, options.valueFormat, shown.rateIndex, shown.triggerSample);
+    return nx::decoders::writePacketCsv(out, table, rows, options.valueFormat);
 }
 
 } // namespace
@@ -127,12 +132,12 @@ int runDecode(const Options& options)
                                            shown.rateIndex, shown.triggerSample, std::move(lines));
 
     if (options.out.empty()) {
-        writeCsv(std::cout, options, *table);
+        writeCsv(std::cout, options, *table, shown);
         std::cout.flush();
         return std::cout ? kOk : kFileError;
     }
     std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
-    if (!file || !writeCsv(file, options, *table))
+    if (!file || !writeCsv(file, options, *table, shown))
         return report(kFileError, "cannot write '" + options.out + "'");
     file.close();
     return file ? kOk : report(kFileError, "cannot write '" + options.out + "'");

@@ -244,6 +244,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             o.workspace = value;
         } else if (arg == "--table") {
             o.table = true;
+        } else if (arg == "--jsonl") {
+            o.jsonl = true;
         } else if (arg == "--format") {
             if (auto e = needValue("decoder, hex, decimal, ascii or binary"))
                 return fail(*e);
@@ -343,6 +345,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         return fail("--format and --search are for decode --table");
     if (o.table && o.command != Command::Decode)
         return fail("--table is for decode");
+    if (o.jsonl && o.command != Command::Decode && o.command != Command::Measure && o.command != Command::Scan)
+        return fail("--jsonl is for decode, measure and scan");
     if (o.command != Command::Decode && !o.decoders.empty())
         return fail("--i2c, --uart, --spi and --decoder are for decode");
     if (std::string err; !nameProtocolSpecs(o.decoders, err))

@@ -93,6 +93,8 @@ struct Options {
     bool table = false;
     int valueFormat = -1;
     std::optional<std::string> search;
+    // --jsonl: JSON Lines instead of CSV or text (decode, measure, scan).
+    bool jsonl = false;
 };
 
 struct ParseResult {
