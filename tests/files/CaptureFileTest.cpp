@@ -1,8 +1,11 @@
 // The capture file: round trips in both encodings with and without a
-// workspace block, and damaged files, each refused with a clear error.
+// workspace block, and damaged files, each refused with a clear error. The
+// writer packs and the reader unpacks chunks on several threads: their files
+// agree with a plain chunk-by-chunk reading, and faults come out in file order.
 #include "nx/files/CaptureFile.h"
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <cstring>
 #include <fstream>
@@ -202,4 +205,130 @@ TEST_F(CaptureFileTest, ImpossibleInfoFieldsAreRefusedBeforeAllocating)
     const std::uint32_t crc2 = crcOf(&b[32], 20);
     std::memcpy(&b[16 + 4], &crc2, 4);
     EXPECT_EQ(readCaptureFile(put(b)).error, "67108353 samples, more than the deepest capture");
+}
+
+namespace {
+
+std::uint32_t le32(const std::vector<char>& b, std::size_t at)
+{
+    std::uint32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+
+struct ChunkAt {
+    std::size_t head;   // offset of the chunk's 12-byte header
+    std::uint32_t words;
+    std::uint32_t stored;
+};
+
+// The chunks of a file with an INFO section and no workspace, walked by
+// their headers alone.
+std::vector<ChunkAt> chunksOf(const std::vector<char>& b)
+{
+    std::vector<ChunkAt> out;
+    std::size_t at = 16 + 16 + 20 + 16; // magic, INFO, SMPL header
+    const std::size_t end = at + le32(b, at - 8);
+    while (at < end) {
+        out.push_back({at, le32(b, at), le32(b, at + 4)});
+        at += 12 + out.back().stored;
+    }
+    return out;
+}
+
+// The words of a zstd-encoded file unpacked one chunk after the other, each
+// chunk one frame, as the format lays out: the plain reading the packed and
+// threaded writer must agree with.
+std::vector<std::uint32_t> plainUnpack(const std::vector<char>& b)
+{
+    std::vector<std::uint32_t> words;
+    for (const ChunkAt& c : chunksOf(b)) {
+        const char* frame = &b[c.head + 12];
+        EXPECT_EQ(ZSTD_findFrameCompressedSize(frame, c.stored), c.stored) << "one frame per chunk";
+        std::vector<std::uint32_t> w(c.words);
+        EXPECT_EQ(ZSTD_decompress(w.data(), w.size() * 4, frame, c.stored), w.size() * 4);
+        for (std::size_t i = 1; i < w.size(); ++i)
+            w[i] ^= w[i - 1];
+        words.insert(words.end(), w.begin(), w.end());
+    }
+    return words;
+}
+
+} // namespace
+
+TEST_F(CaptureFileTest, AFileWrittenByTheEarlierWriterStillOpens)
+{
+    // Written by the single-threaded writer: three chunks (the last of 1234
+    // words), rate 7, trigger 4321 and a four-byte workspace.
+    const CaptureFileContent back = readCaptureFile(NX_FILES_TEST_DATA "/three_chunks.nxc");
+    ASSERT_TRUE(back.ok) << back.error;
+    const CaptureRecord& c = back.capture;
+    EXPECT_EQ(c.rateIndex, 7);
+    EXPECT_EQ(c.triggerSample, 4321u);
+    ASSERT_EQ(c.sampleCount, 2 * kCaptureChunkWords + 1234);
+    for (std::uint32_t i = 0; i < c.sampleCount; ++i) {
+        const std::uint32_t expected = (i >> 16) * 0x01010101u ^ (i % 99991 == 0 ? 0x80000000u : 0u);
+        ASSERT_EQ(c.word(i), expected) << "sample " << i;
+    }
+    EXPECT_EQ(back.workspace, (std::vector<std::uint8_t>{'n', 'x', 0, 1}));
+}
+
+TEST_F(CaptureFileTest, ManyChunksAreWrittenInOrderAsSingleFrames)
+{
+    // More chunks than the writer keeps in flight, noisy enough that chunk
+    // sizes differ, so chunks finishing out of order would show.
+    std::vector<std::uint32_t> words = runs(11 * kCaptureChunkWords + 99, 21);
+    std::mt19937 rng(4);
+    for (std::size_t i = 0; i < words.size(); i += 1 + rng() % (4u << (i / kCaptureChunkWords % 8)))
+        words[i] ^= rng();
+    const CaptureRecord c = capture(words, 3, 77);
+    const auto p = dir_ / "c.nxc";
+    LoadControl control;
+    ASSERT_TRUE(writeCaptureFile(p, CaptureFileInput{.capture = &c, .control = &control}));
+    EXPECT_EQ(control.bytesDone.load(), std::uint64_t{c.sampleCount} * 4);
+    const std::vector<char> b = bytes(p);
+    EXPECT_EQ(plainUnpack(b), words);
+    const CaptureFileContent back = readCaptureFile(p);
+    ASSERT_TRUE(back.ok) << back.error;
+    expectSame(c, back.capture);
+}
+
+TEST_F(CaptureFileTest, TheFirstFaultInFileOrderIsReported)
+{
+    const CaptureRecord c = capture(runs(9 * kCaptureChunkWords + 5, 8), 4, 0);
+    const auto good = dir_ / "good.nxc";
+    ASSERT_TRUE(writeCaptureFile(good, CaptureFileInput{.capture = &c}));
+    const std::vector<char> b = bytes(good);
+    const std::vector<ChunkAt> chunks = chunksOf(b);
+    ASSERT_EQ(chunks.size(), 10u);
+    // Damage: a flipped byte inside a chunk's frame, or a word count that
+    // does not fit in its header.
+    auto flipData = [&](std::vector<char>& d, std::size_t k) { d[chunks[k].head + 12 + chunks[k].stored / 2] ^= 0x40; };
+    auto badCount = [&](std::vector<char>& d, std::size_t k) { d[chunks[k].head + 2] = 0x7F; };
+    struct Case {
+        std::vector<std::size_t> flipped;
+        std::vector<std::size_t> badCounts;
+        std::string error;
+    };
+    const std::string tooMany = " holds 8323072 words, which does not fit the sample count";
+    const Case cases[] = {
+        {{0}, {}, "chunk 0 is damaged (CRC mismatch)"},
+        {{6}, {}, "chunk 6 is damaged (CRC mismatch)"},
+        {{9}, {}, "chunk 9 is damaged (CRC mismatch)"},
+        {{3, 4}, {}, "chunk 3 is damaged (CRC mismatch)"},
+        {{2}, {7}, "chunk 2 is damaged (CRC mismatch)"},
+        {{8}, {7}, "chunk 7" + tooMany},
+        {{}, {1}, "chunk 1" + tooMany},
+    };
+    for (const Case& k : cases) {
+        std::vector<char> d = b;
+        for (std::size_t i : k.flipped)
+            flipData(d, i);
+        for (std::size_t i : k.badCounts)
+            badCount(d, i);
+        const CaptureFileContent r = readCaptureFile(put(d));
+        EXPECT_FALSE(r.ok) << k.error;
+        EXPECT_EQ(r.error, k.error);
+        EXPECT_FALSE(r.capture.hasSamples());
+    }
 }

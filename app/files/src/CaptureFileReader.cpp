@@ -1,7 +1,9 @@
 #include "nx/files/CaptureFile.h"
 
+#include "ChunkWorkers.h"
 #include "Crc32.h"
 
+#include <nx/acquisition/SampleWordPool.h>
 #include <nx/acquisition/SettingsTables.h>
 
 #include <zstd.h>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <vector>
 
 namespace nx::files {
 namespace {
@@ -111,60 +114,133 @@ std::optional<Failure> parseInfo(const std::vector<std::uint8_t>& p, Info& info)
     return std::nullopt;
 }
 
+// One chunk read from the file, checked and unpacked by a worker while
+// this thread reads the next ones.
+struct InChunk {
+    std::uint64_t index = 0;
+    std::uint32_t* words = nullptr; // where its words go
+    std::uint32_t count = 0;
+    const std::uint8_t* stored = nullptr;
+    std::uint32_t storedBytes = 0;
+    std::uint32_t crc = 0;
+    std::unique_ptr<std::uint8_t[]> packed; // the zstd frame as read
+    std::optional<Failure> failure;
+};
+
+using DCtx = std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)>;
+
+void unpack(InChunk& c, DCtx& dctx, SampleEncoding encoding)
+{
+    const auto where = [&c] { return "chunk " + std::to_string(c.index); };
+    if (crc32(c.stored, c.storedBytes) != c.crc) {
+        c.failure = Failure{where() + " is damaged (CRC mismatch)"};
+        return;
+    }
+    if (encoding != SampleEncoding::Zstd)
+        return;
+    if (!dctx)
+        dctx.reset(ZSTD_createDCtx());
+    if (!dctx) {
+        c.failure = Failure{"not enough memory"};
+        return;
+    }
+    const std::size_t raw = std::size_t{c.count} * 4;
+    const std::size_t r = ZSTD_decompressDCtx(dctx.get(), c.words, raw, c.stored, c.storedBytes);
+    if (ZSTD_isError(r) || r != raw) {
+        c.failure = Failure{where() + " does not unpack to its " + std::to_string(c.count) + " words"};
+        return;
+    }
+    std::uint32_t* w = c.words; // the changes back to levels
+    for (std::uint32_t i = 1; i < c.count; ++i)
+        w[i] ^= w[i - 1];
+}
+
+// Reads the chunks in order on this thread and hands each to a worker to
+// check and unpack. Faults are reported as a reader going chunk by chunk
+// would: a fault in a chunk the workers found comes before any fault this
+// thread finds further on.
 std::optional<Failure> readSamples(Input& in, std::uint64_t length, const Info& info, std::uint32_t* words,
                                    LoadControl* control)
 {
     const std::uint64_t end = in.left() - length;
-    std::unique_ptr<std::uint8_t[]> packed;
     std::size_t packedMax = std::size_t{info.chunkWords} * 4;
-    std::unique_ptr<ZSTD_DCtx, decltype(&ZSTD_freeDCtx)> dctx(nullptr, ZSTD_freeDCtx);
-    if (info.encoding == SampleEncoding::Zstd) {
+    if (info.encoding == SampleEncoding::Zstd)
         packedMax = ZSTD_compressBound(packedMax);
-        packed.reset(new (std::nothrow) std::uint8_t[packedMax]);
-        dctx.reset(ZSTD_createDCtx());
-        if (!packed || !dctx)
-            return Failure{"not enough memory"};
-    }
+    std::vector<InChunk> slots;
+    std::vector<DCtx> dctxs;
+    ChunkWorkers workers([&](std::size_t slot, std::size_t worker) {
+        unpack(slots[slot], dctxs[worker], info.encoding);
+    });
+    slots.resize(workers.slots());
+    for (std::size_t i = 0; i < workers.workers(); ++i)
+        dctxs.emplace_back(nullptr, ZSTD_freeDCtx);
+
+    std::uint64_t chunk = 0;   // chunks read and handed on
+    std::uint64_t checked = 0; // chunks whose unpacking was looked at
+    const auto settle = [&](std::uint64_t upTo) -> std::optional<Failure> {
+        for (; checked < upTo; ++checked) {
+            workers.wait(checked % slots.size());
+            if (auto& f = slots[checked % slots.size()].failure)
+                return std::move(f);
+        }
+        return std::nullopt;
+    };
+    const auto fail = [&](Failure f) -> std::optional<Failure> {
+        if (auto earlier = settle(chunk))
+            return earlier;
+        return f;
+    };
+
     std::uint32_t done = 0;
-    std::uint64_t chunk = 0;
     while (done < info.count) {
         if (control && control->cancelled())
             return Failure{kLoadCancelled};
         const std::string where = "chunk " + std::to_string(chunk);
         std::uint8_t head[12];
         if (in.left() - end < sizeof head)
-            return Failure{"the samples end inside " + where};
+            return fail({"the samples end inside " + where});
         if (auto f = in.read(head, sizeof head, "the samples"))
-            return f;
+            return fail(*f);
         const std::uint32_t n = getU32(head);
         const std::uint32_t stored = getU32(head + 4);
         const std::uint32_t crc = getU32(head + 8);
         if (n == 0 || n > info.chunkWords || n > info.count - done)
-            return Failure{where + " holds " + std::to_string(n) + " words, which does not fit the sample count"};
+            return fail({where + " holds " + std::to_string(n) + " words, which does not fit the sample count"});
         const std::size_t raw = std::size_t{n} * 4;
         if ((info.encoding == SampleEncoding::Stored && stored != raw) || stored > packedMax)
-            return Failure{where + " has an impossible size"};
+            return fail({where + " has an impossible size"});
         if (stored > in.left() - end)
-            return Failure{"the samples end inside " + where};
-        std::uint8_t* to = info.encoding == SampleEncoding::Stored ? reinterpret_cast<std::uint8_t*>(words + done)
-                                                                   : packed.get();
-        if (auto f = in.read(to, stored, "the samples"))
-            return f;
-        if (crc32(to, stored) != crc)
-            return Failure{where + " is damaged (CRC mismatch)"};
-        if (info.encoding == SampleEncoding::Zstd) {
-            const std::size_t r = ZSTD_decompressDCtx(dctx.get(), words + done, raw, to, stored);
-            if (ZSTD_isError(r) || r != raw)
-                return Failure{where + " does not unpack to its " + std::to_string(n) + " words"};
-            std::uint32_t* w = words + done; // the changes back to levels
-            for (std::uint32_t i = 1; i < n; ++i)
-                w[i] ^= w[i - 1];
+            return fail({"the samples end inside " + where});
+        if (chunk >= slots.size()) {
+            if (auto f = settle(chunk - slots.size() + 1))
+                return f;
         }
+        InChunk& c = slots[chunk % slots.size()];
+        c.index = chunk;
+        c.words = words + done;
+        c.count = n;
+        c.storedBytes = stored;
+        c.crc = crc;
+        c.failure.reset();
+        std::uint8_t* to = reinterpret_cast<std::uint8_t*>(words + done);
+        if (info.encoding == SampleEncoding::Zstd) {
+            if (!c.packed)
+                c.packed.reset(new (std::nothrow) std::uint8_t[packedMax]);
+            if (!c.packed)
+                return fail({"not enough memory"});
+            to = c.packed.get();
+        }
+        if (auto f = in.read(to, stored, "the samples"))
+            return fail(*f);
+        c.stored = to;
+        workers.post(chunk % slots.size());
         done += n;
         ++chunk;
         if (control)
             control->bytesDone.store(in.done(), std::memory_order_relaxed);
     }
+    if (auto f = settle(chunk))
+        return f;
     if (in.left() != end)
         return Failure{"the samples section holds more than its samples"};
     return std::nullopt;
@@ -222,7 +298,11 @@ std::optional<Failure> readAll(Input& in, CaptureFileContent& out, LoadControl* 
             if (info->encoding == SampleEncoding::Stored && length < std::uint64_t{info->count} * 4)
                 return Failure{"the samples section is shorter than its " + std::to_string(info->count) + " samples"};
             if (info->count != 0) {
-                words.reset(new (std::nothrow) std::uint32_t[info->count]);
+                // On huge pages where the system allows it: a deep capture
+                // then costs a few hundred page faults instead of 65536. The
+                // pool is the file's own, so the array goes back to the
+                // system when the capture is dropped.
+                words = std::make_shared<SampleWordPool>()->allocate(info->count);
                 if (!words)
                     return Failure{"not enough memory for " + std::to_string(info->count) + " samples"};
                 if (auto f = readSamples(in, length, *info, words.get(), control))

@@ -1,5 +1,6 @@
 #include "nx/files/CaptureFile.h"
 
+#include "ChunkWorkers.h"
 #include "Crc32.h"
 
 #include "nx/files/BufferedFile.h"
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <vector>
 
 namespace nx::files {
 
@@ -80,56 +83,101 @@ private:
     int errno_ = 0;
 };
 
+// One chunk on its way to the file: packed by a worker, then written by
+// the caller's thread in chunk order.
+struct OutChunk {
+    const std::uint32_t* words = nullptr;
+    std::uint32_t count = 0;
+    const void* stored = nullptr;
+    std::size_t storedBytes = 0;
+    std::uint32_t crc = 0;
+    int error = 0; // an errno value when packing failed
+    std::unique_ptr<std::uint8_t[]> packed;
+};
+
+// Per worker: the changes of the chunk it packs and its zstd context.
+struct Packer {
+    std::unique_ptr<std::uint32_t[]> changes;
+    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> cctx{nullptr, ZSTD_freeCCtx};
+};
+
+void pack(OutChunk& c, Packer& p, SampleEncoding encoding, std::size_t bound)
+{
+    c.stored = c.words;
+    c.storedBytes = std::size_t{c.count} * 4;
+    if (encoding == SampleEncoding::Zstd) {
+        if (!p.changes)
+            p.changes.reset(new (std::nothrow) std::uint32_t[kCaptureChunkWords]);
+        if (!p.cctx)
+            p.cctx.reset(ZSTD_createCCtx());
+        if (!c.packed)
+            c.packed.reset(new (std::nothrow) std::uint8_t[bound]);
+        if (!p.changes || !p.cctx || !c.packed) {
+            c.error = ENOMEM;
+            return;
+        }
+        // Each word XOR the one before (within the chunk): the channels
+        // that changed, mostly none, which packs far better than levels.
+        const std::uint32_t* from = c.words;
+        std::uint32_t* changes = p.changes.get();
+        changes[0] = from[0];
+        for (std::uint32_t i = 1; i < c.count; ++i)
+            changes[i] = from[i] ^ from[i - 1];
+        const std::size_t r =
+            ZSTD_compressCCtx(p.cctx.get(), c.packed.get(), bound, changes, c.storedBytes, kZstdLevel);
+        if (ZSTD_isError(r)) {
+            c.error = EIO;
+            return;
+        }
+        c.stored = c.packed.get();
+        c.storedBytes = r;
+    }
+    c.crc = crc32(c.stored, c.storedBytes);
+}
+
+// Packs chunks on the worker threads while this thread writes the packed
+// ones in order, so the file grows while the next chunks are being packed.
 bool writeSamples(Writer& w, const std::uint32_t* words, std::uint32_t count, SampleEncoding encoding,
                   LoadControl* control, bool& cancelled)
 {
-    std::unique_ptr<std::uint8_t[]> packed;
-    std::unique_ptr<std::uint32_t[]> changes;
-    std::size_t bound = 0;
-    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> cctx(nullptr, ZSTD_freeCCtx);
-    if (encoding == SampleEncoding::Zstd) {
-        bound = ZSTD_compressBound(std::size_t{kCaptureChunkWords} * 4);
-        packed.reset(new std::uint8_t[bound]);
-        changes.reset(new std::uint32_t[kCaptureChunkWords]);
-        cctx.reset(ZSTD_createCCtx());
-        if (!cctx) {
-            w.fail(ENOMEM);
-            return false;
+    const std::size_t bound = ZSTD_compressBound(std::size_t{kCaptureChunkWords} * 4);
+    const std::uint32_t chunks = count / kCaptureChunkWords + (count % kCaptureChunkWords != 0 ? 1 : 0);
+    std::vector<OutChunk> slots;
+    std::vector<Packer> packers;
+    ChunkWorkers workers([&](std::size_t slot, std::size_t worker) {
+        pack(slots[slot], packers[worker], encoding, bound);
+    });
+    slots.resize(workers.slots());
+    packers.resize(workers.workers());
+
+    std::uint32_t posted = 0;
+    for (std::uint32_t written = 0; written < chunks; ++written) {
+        for (; posted < chunks && posted - written < slots.size(); ++posted) {
+            OutChunk& c = slots[posted % slots.size()];
+            c.words = words + std::size_t{posted} * kCaptureChunkWords;
+            c.count = std::min(kCaptureChunkWords, count - posted * kCaptureChunkWords);
+            c.error = 0;
+            workers.post(posted % slots.size());
         }
-    }
-    for (std::uint32_t done = 0; done < count;) {
         if (control && control->cancelled()) {
             cancelled = true;
             return false;
         }
-        const std::uint32_t n = std::min(kCaptureChunkWords, count - done);
-        const void* stored = words + done;
-        std::size_t storedBytes = std::size_t{n} * 4;
-        if (encoding == SampleEncoding::Zstd) {
-            // Each word XOR the one before (within the chunk): the channels
-            // that changed, mostly none, which packs far better than levels.
-            const std::uint32_t* from = words + done;
-            changes[0] = from[0];
-            for (std::uint32_t i = 1; i < n; ++i)
-                changes[i] = from[i] ^ from[i - 1];
-            const std::size_t r =
-                ZSTD_compressCCtx(cctx.get(), packed.get(), bound, changes.get(), storedBytes, kZstdLevel);
-            if (ZSTD_isError(r)) {
-                w.fail(EIO);
-                return false;
-            }
-            stored = packed.get();
-            storedBytes = r;
+        workers.wait(written % slots.size());
+        const OutChunk& c = slots[written % slots.size()];
+        if (c.error != 0) {
+            w.fail(c.error);
+            return false;
         }
         std::vector<std::uint8_t> head;
-        putU32(head, n);
-        putU32(head, static_cast<std::uint32_t>(storedBytes));
-        putU32(head, crc32(stored, storedBytes));
-        if (!w.put(head) || !w.put(stored, storedBytes))
+        putU32(head, c.count);
+        putU32(head, static_cast<std::uint32_t>(c.storedBytes));
+        putU32(head, c.crc);
+        if (!w.put(head) || !w.put(c.stored, c.storedBytes))
             return false;
-        done += n;
         if (control)
-            control->bytesDone.store(std::uint64_t{done} * 4, std::memory_order_relaxed);
+            control->bytesDone.store(std::uint64_t{written * kCaptureChunkWords + c.count} * 4,
+                                     std::memory_order_relaxed);
     }
     return true;
 }
