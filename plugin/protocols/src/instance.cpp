@@ -1,5 +1,6 @@
 #include "nx/protocols/instance.h"
 #include "nx/protocols/registry.h"
+#include "modules.h"
 
 #include <algorithm>
 #include <set>
@@ -67,8 +68,11 @@ std::optional<Instance> parseInstance(std::string_view text, std::string& error)
         error += ")";
         return std::nullopt;
     }
-    const Protocol& p = *inst.protocol;
     std::string_view rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    inst.protocol = formFor(*inst.protocol, rest, error);
+    if (inst.protocol == nullptr)
+        return std::nullopt;
+    const Protocol& p = *inst.protocol;
     std::set<std::string> seen;
     while (!rest.empty()) {
         const std::size_t comma = rest.find(',');

@@ -124,6 +124,34 @@ TEST(ProtocolDialog, AnOptionalChannelCanBeLeftOut)
     EXPECT_EQ(setting.spec, "spi:clk=A0,data=A2,cs=B3,mode=0,bits=8,order=msb,cs-active=low,name=SPI");
 }
 
+TEST(ProtocolDialog, AStackedDecoderReadsAnInstanceOrLinesOfItsOwn)
+{
+    const nx::protocols::Protocol& smbus = *nx::protocols::findProtocol("smbus");
+    ProtocolDecoderSetting setting;
+    ProtocolDialog dlg(smbus, setting, "SMBus", {}, {"I2C"});
+    QTimer::singleShot(0, &dlg, [&] {
+        EXPECT_EQ(field<QComboBox>(&dlg, "on")->currentText(), "none");
+        pick(field<QComboBox>(&dlg, "scl"), "A2");
+        pick(field<QComboBox>(&dlg, "sda"), "A3");
+        clickButton(&dlg, "OK");
+    });
+    ASSERT_EQ(dlg.exec(), QDialog::Accepted);
+    EXPECT_EQ(setting.spec, "smbus:scl=A2,sda=A3,pec=on,name=SMBus");
+
+    ProtocolDialog again(smbus, setting, "SMBus", {}, {"I2C"});
+    QTimer::singleShot(0, &again, [&] {
+        EXPECT_EQ(field<QComboBox>(&again, "scl")->currentText(), "A2");
+        pick(field<QComboBox>(&again, "on"), "I2C");
+        clickButton(&again, "OK"); // lines and an instance: refused
+        EXPECT_TRUE(field<QLabel>(&again, "error")->text().contains("not both"));
+        pick(field<QComboBox>(&again, "scl"), "none");
+        pick(field<QComboBox>(&again, "sda"), "none");
+        clickButton(&again, "OK");
+    });
+    ASSERT_EQ(again.exec(), QDialog::Accepted);
+    EXPECT_EQ(setting.spec, "smbus:on=I2C,pec=on,name=SMBus");
+}
+
 TEST(PlugInManager, AddEditRemoveAndOnlyOkKeeps)
 {
     CNXDoc doc;

@@ -106,6 +106,8 @@ QWidget* ProtocolDialog::fieldFor(const SettingSpec& s, const std::string& value
     }
     case SettingType::Instance: {
         auto* list = new QComboBox(this);
+        if (!s.required) // a decoder that may read lines of its own instead: "none" first
+            list->addItem(QStringLiteral("none"));
         for (const std::string& n : lower_)
             list->addItem(qs(n));
         list->setCurrentIndex(std::max(0, list->findText(qs(value))));
@@ -131,7 +133,10 @@ std::string ProtocolDialog::valueOf(const SettingSpec& s) const
     case SettingType::Integer:
         return std::to_string(static_cast<QSpinBox*>(w)->value());
     case SettingType::Choice:
+        return static_cast<QComboBox*>(w)->currentText().toStdString();
     case SettingType::Instance:
+        if (!s.required && static_cast<QComboBox*>(w)->currentIndex() == 0)
+            return {};
         return static_cast<QComboBox*>(w)->currentText().toStdString();
     case SettingType::Channels:
     case SettingType::Time:
