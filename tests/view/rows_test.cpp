@@ -64,6 +64,42 @@ TEST(Rows, AnalogHeightAndDecodedRows)
     EXPECT_EQ(layoutRows(records, 0, 0, 79).size(), 1u);
 }
 
+TEST(Rows, BandsFollowTheirRecordsRowsAndTheRestComeLast)
+{
+    BusRecord line = record(0x4);
+    line.isUartRx = 1;
+    const std::vector<BusRecord> records{record(0x1), line, record(0x30, true), record(0x8)};
+    auto decoded = [](const BusRecord& r) { return r.isUartRx != 0; };
+    // Band 0 after the line (and its decoded row), band 1 at the end, band
+    // 2 after the first record, band 3 after the expanded bus's members.
+    const BandPlaces places{1, -1, 0, 2};
+    const auto rows = layoutRows(records, 0, 0, 1000, decoded, places);
+    const std::vector<std::pair<RowKind, int>> expected{
+        {RowKind::Signal, 0}, {RowKind::Band, 2},  {RowKind::Signal, 1}, {RowKind::Decoded, 1},
+        {RowKind::Band, 0},   {RowKind::Bus, 2},   {RowKind::Member, 2}, {RowKind::Member, 2},
+        {RowKind::Band, 3},   {RowKind::Signal, 3}, {RowKind::Band, 1}};
+    ASSERT_EQ(rows.size(), expected.size());
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].kind, expected[k].first) << k;
+        EXPECT_EQ(rows[k].kind == RowKind::Band ? rows[k].member : rows[k].record, expected[k].second) << k;
+        EXPECT_EQ(rows[k].number, static_cast<int>(k));
+        EXPECT_EQ(rows[k].top, 20 * static_cast<int>(k));
+    }
+    EXPECT_EQ(rows[10].record, 3); // the end band belongs to the last record
+    // Scrolled down by four rows, and cut at the first row that does not fit.
+    const auto scrolled = layoutRows(records, 4, 0, 110, decoded, places);
+    ASSERT_EQ(scrolled.size(), 5u);
+    EXPECT_EQ(scrolled[0].kind, RowKind::Band);
+    EXPECT_EQ(scrolled[0].top, 0);
+    EXPECT_EQ(scrolled[4].kind, RowKind::Band);
+    EXPECT_EQ(scrolled[4].member, 3);
+    // Without records every band is at the end.
+    const auto none = layoutRows({}, 0, 0, 1000, {}, BandPlaces{3, -1});
+    ASSERT_EQ(none.size(), 2u);
+    EXPECT_EQ(none[1].member, 1);
+    EXPECT_EQ(none[1].record, -1);
+}
+
 TEST(Rows, VerticalScrollRange)
 {
     BusRecord decoded = record(0x4);

@@ -113,8 +113,18 @@ BandCall bandCall(const DecoderSettings& st, DecoderRole role, std::int32_t rate
 }
 
 DecodedBands::DecodedBands(const DecoderSettings& settings, std::function<void()> repaint)
-    : settings_(settings), repaint_(std::move(repaint))
+    : settings_(settings), repaint_(repaint), protocols_(settings, std::move(repaint))
 {
+}
+
+nx::view::BandPlaces DecodedBands::bandPlaces(const std::vector<BusRecord>& records) const
+{
+    return protocols_.places(records);
+}
+
+void DecodedBands::drawBand(nx::Surface& surface, const nx::Rect& row, int band, const nx::view::RowData& data)
+{
+    protocols_.draw(surface, row, band, data);
 }
 
 DecodedBands::~DecodedBands()
@@ -249,8 +259,13 @@ void DecodedBands::stopWorker()
 
 bool DecodedBands::preparing() const
 {
-    std::lock_guard lock(mutex_);
-    return running_;
+    {
+        std::lock_guard lock(mutex_);
+        if (running_) {
+            return true;
+        }
+    }
+    return protocols_.preparing();
 }
 
 void DecodedBands::waitIdle()
@@ -267,6 +282,7 @@ void DecodedBands::waitIdle()
     if (worker_.joinable()) {
         worker_.join();
     }
+    protocols_.waitIdle();
 }
 
 } // namespace nx::decoders

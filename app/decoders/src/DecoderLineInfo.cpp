@@ -65,4 +65,17 @@ QString DecoderLineInfo::bandLabel(const BusRecord&, DecoderRole role) const
     }
 }
 
+std::vector<int> DecoderLineInfo::bandPlaces(const std::vector<BusRecord>& records) const
+{
+    return nx::decoders::bandPlaces(bands_.bands(), records);
+}
+
+QString DecoderLineInfo::bandTitle(int band) const
+{
+    const auto& bands = bands_.bands();
+    return band >= 0 && band < static_cast<int>(bands.size())
+               ? QString::fromStdString(bands[static_cast<std::size_t>(band)].instance.name)
+               : QString();
+}
+
 } // namespace nx::decoders

@@ -96,13 +96,21 @@ void drawRows(nx::Surface& s, const Rect& wave, const FrameData& data, int first
 {
     const std::vector<BusRecord>& records = *data.records;
     HasDecodedRow hasDecoded;
+    BandPlaces bands;
     if (decoded != nullptr) {
         hasDecoded = [decoded](const BusRecord& r) { return decoded->hasDecodedRow(r); };
+        bands = decoded->bandPlaces(records);
     }
-    drawn = layoutRows(records, firstVisibleRow, wave.top, wave.bottom, hasDecoded);
+    drawn = layoutRows(records, firstVisibleRow, wave.top, wave.bottom, hasDecoded, bands);
 
     RowDrawer drawer(s, data);
     for (const RowSlot& row : drawn) {
+        if (row.kind == RowKind::Band) {
+            if (const RowData* band = drawer.bandData()) {
+                decoded->drawBand(s, {wave.left, row.top, wave.right, row.top + row.height}, row.member, *band);
+            }
+            continue;
+        }
         const BusRecord& r = records[row.record];
         switch (row.kind) {
         case RowKind::Signal:
@@ -122,6 +130,8 @@ void drawRows(nx::Surface& s, const Rect& wave, const FrameData& data, int first
             if (const RowData* band = drawer.bandData()) {
                 decoded->draw(s, {wave.left, row.top, wave.right, row.top + row.height}, r, *band);
             }
+            break;
+        case RowKind::Band:
             break;
         }
     }

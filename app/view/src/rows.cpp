@@ -62,37 +62,56 @@ private:
 } // namespace
 
 std::vector<RowSlot> layoutRows(const std::vector<BusRecord>& records, int firstVisibleRow, int top,
-                                int bottom, const HasDecodedRow& hasDecodedRow)
+                                int bottom, const HasDecodedRow& hasDecodedRow, const BandPlaces& bands)
 {
     std::vector<RowSlot> rows;
     Placer placer(rows, firstVisibleRow, top, bottom);
-    for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+    const int count = static_cast<int>(records.size());
+    // The bands after record `place` (after the last record: every place
+    // outside the records too).
+    auto placeBands = [&](int place) {
+        const bool last = place == count - 1 || count == 0;
+        for (int b = 0; b < static_cast<int>(bands.size()); ++b) {
+            const int at = bands[b];
+            const bool outside = at < 0 || at >= count;
+            if ((at == place && !outside) || (last && outside)) {
+                if (!placer.place(RowKind::Band, outside ? count - 1 : at, b, kRowHeight)) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    };
+    for (int i = 0; i < count; ++i) {
         const BusRecord& r = records[i];
         const int members = membersOf(r);
         if (members < 2) {
             if (!placer.place(RowKind::Signal, i, 0, kRowHeight)) {
-                break;
+                return rows;
             }
             if (hasDecodedRow && members == 1 && hasDecodedRow(r) &&
                 !placer.place(RowKind::Decoded, i, 0, kRowHeight)) {
-                break;
+                return rows;
             }
-            continue;
+        } else {
+            const int height = r.rowHeight();
+            if (!placer.place(RowKind::Bus, i, 0, height)) {
+                return rows;
+            }
+            if (r.expanded) {
+                for (int k = 0; k < members; ++k) {
+                    if (!placer.place(RowKind::Member, i, memberOfSubRow(r, k), kRowHeight)) {
+                        return rows;
+                    }
+                }
+            }
         }
-        const int height = r.rowHeight();
-        if (!placer.place(RowKind::Bus, i, 0, height)) {
-            break;
+        if (!bands.empty() && !placeBands(i)) {
+            return rows;
         }
-        if (!r.expanded) {
-            continue;
-        }
-        bool fits = true;
-        for (int k = 0; k < members && fits; ++k) {
-            fits = placer.place(RowKind::Member, i, memberOfSubRow(r, k), kRowHeight);
-        }
-        if (!fits) {
-            break;
-        }
+    }
+    if (count == 0) {
+        placeBands(-1);
     }
     return rows;
 }

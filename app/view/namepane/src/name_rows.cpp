@@ -45,6 +45,16 @@ public:
         s_.etchedEdge(rc, nx::edge::Bottom);
     }
 
+    void band(const RowSlot& row)
+    {
+        const nx::Rect rc = rect(row);
+        if (input_.decoders != nullptr) {
+            s_.drawText(input_.decoders->bandTitle(row.member), rc,
+                        nx::text::Center | nx::text::VCenter | nx::text::SingleLine);
+        }
+        s_.etchedEdge(rc, nx::edge::Bottom);
+    }
+
     void member(CNXPin& pin, const RowSlot& row)
     {
         const nx::Rect rc = rect(row);
@@ -105,10 +115,15 @@ std::vector<RowSlot> drawNameRows(nx::Surface& s, const nx::Rect& rows,
     const DecoderLines* decoders = input.decoders;
     const std::vector<RowSlot> placed = nx::view::layoutRows(
         records, input.firstVisibleRow, rows.top, rows.bottom,
-        [decoders](const BusRecord& r) { return hasDecodedRow(r, decoders); });
+        [decoders](const BusRecord& r) { return hasDecodedRow(r, decoders); },
+        decoders != nullptr ? decoders->bandPlaces(records) : nx::view::BandPlaces{});
     markAllOffScreen(records);
     RowPainter painter(s, rows, input);
     for (const RowSlot& row : placed) {
+        if (row.kind == RowKind::Band) {
+            painter.band(row);
+            continue;
+        }
         BusRecord& rec = records[row.record];
         switch (row.kind) {
         case RowKind::Signal:
@@ -120,6 +135,8 @@ std::vector<RowSlot> drawNameRows(nx::Surface& s, const nx::Rect& rows,
             break;
         case RowKind::Member:
             painter.member(rec.members[row.member], row);
+            break;
+        case RowKind::Band:
             break;
         }
     }

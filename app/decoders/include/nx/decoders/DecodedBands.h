@@ -9,6 +9,7 @@
 // preparation in flight and drops the frames kept for the previous one.
 #include "nx/decoders/DecoderLineInfo.h"
 #include "nx/decoders/DecoderSettings.h"
+#include "nx/decoders/ProtocolBands.h"
 
 #include <nx/acquisition/CaptureRecord.h>
 #include <nx/view/frame.h>
@@ -44,6 +45,9 @@ public:
     bool hasDecodedRow(const BusRecord& record) const override;
     void draw(nx::Surface& surface, const nx::Rect& row, const BusRecord& record,
               const nx::view::RowData& data) override;
+    // The bands of the decoder framework's instances (ProtocolBands).
+    nx::view::BandPlaces bandPlaces(const std::vector<BusRecord>& records) const override;
+    void drawBand(nx::Surface& surface, const nx::Rect& row, int band, const nx::view::RowData& data) override;
 
     // A preparation is queued or running.
     bool preparing() const;
@@ -78,6 +82,7 @@ private:
     bool running_ = false;
     volatile std::int32_t cancel_ = 0;
     std::jthread worker_;
+    ProtocolBands protocols_;
 };
 
 // The call for a line role from the settings and the capture's rate index.

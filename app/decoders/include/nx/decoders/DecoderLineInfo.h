@@ -3,6 +3,7 @@
 // record: whether a decoded row follows it, the channel it is taken from and
 // the label of its band.
 #include "nx/decoders/DecoderSettings.h"
+#include "nx/decoders/ProtocolBands.h"
 
 #include <nx/namepane/decoder_lines.h>
 
@@ -20,14 +21,18 @@ DecoderRole bandRole(const BusRecord& record);
 
 class DecoderLineInfo final : public nx::namepane::DecoderLines {
 public:
-    explicit DecoderLineInfo(const DecoderSettings& settings) : s_(settings) {}
+    explicit DecoderLineInfo(const DecoderSettings& settings) : s_(settings), bands_(settings) {}
     bool outputOn(nx::namepane::Decoder decoder) const override;
     bool lineOn(DecoderRole role) const override;
     int lineChannel(const BusRecord& record, DecoderRole role) const override;
     QString bandLabel(const BusRecord& record, DecoderRole role) const override;
+    // The bands of the decoder framework's instances, as the view places them.
+    std::vector<int> bandPlaces(const std::vector<BusRecord>& records) const override;
+    QString bandTitle(int band) const override;
 
 private:
     const DecoderSettings& s_;
+    BandList bands_;
 };
 
 } // namespace nx::decoders

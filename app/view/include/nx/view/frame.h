@@ -66,6 +66,12 @@ public:
     // yet (a decoder switched on since the last rebuild).
     virtual void draw(nx::Surface& surface, const nx::Rect& row, const BusRecord& record,
                       const RowData& data) = 0;
+
+    // Bands of decoder instances that are not records, and where they go
+    // among the records (see rows.h); none by default.
+    virtual BandPlaces bandPlaces(const std::vector<BusRecord>& /*records*/) const { return {}; }
+    // Draws band `band` of bandPlaces() from the shown capture's samples.
+    virtual void drawBand(nx::Surface& /*surface*/, const nx::Rect& /*row*/, int /*band*/, const RowData& /*data*/) {}
 };
 
 struct FrameInput {

@@ -6,6 +6,8 @@
 
 #include <QtCore/QString>
 
+#include <vector>
+
 namespace nx::namepane {
 
 enum class Decoder { I2c, Uart, Spi };
@@ -28,6 +30,11 @@ public:
     virtual int lineChannel(const BusRecord& record, DecoderRole role) const = 0;
     // Label shown in the decoded row under the line.
     virtual QString bandLabel(const BusRecord& record, DecoderRole role) const = 0;
+    // Bands of decoder instances that are not records, placed as the view
+    // places them (nx/view/rows.h); none by default.
+    virtual std::vector<int> bandPlaces(const std::vector<BusRecord>& /*records*/) const { return {}; }
+    // The title of such a band in its row.
+    virtual QString bandTitle(int /*band*/) const { return {}; }
 };
 
 // The first decoder-role flag set on the record, in field order.
