@@ -125,9 +125,14 @@ int runCapture(const Options& options)
 {
     Session session(options);
     Failure failure;
-    if (!session.selectDevice(failure) || !session.applySettings(options.settings, failure) ||
-        !session.captureOnce(options.timeout, failure))
+    if (!session.selectDevice(failure) || !session.applySettings(options.settings, failure))
         return report(failure.code, failure.message);
+    if (options.until) {
+        if (const int status = captureUntil(session, options); status != kOk)
+            return status;
+    } else if (!session.captureOnce(options.timeout, failure)) {
+        return report(failure.code, failure.message);
+    }
 
     std::string err;
     const bool ok = endsWith(options.out, ".vcd")   ? writeVcd(session.doc(), options.out, &err)

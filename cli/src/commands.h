@@ -5,12 +5,19 @@
 
 namespace nx::cli {
 
+class Session;
+
 int runScan(const Options& options);
 int runFrame(const Options& options);
 int runCapture(const Options& options);
 int runRender(const Options& options, int argc, char** argv);
 int runMeasure(const Options& options);
 int runDecode(const Options& options);
+int runStats(const Options& options);
+// capture --until: captures with the session until one holds a match of the
+// expression, leaving it the shown capture; kOk then, kNoMatch after
+// --max-captures captures without one, or the failure's status (reported).
+int captureUntil(Session& session, const Options& options);
 
 // Prints "nxcli: <message>" on standard error and returns `code`.
 int report(int code, const std::string& message);

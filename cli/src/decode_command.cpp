@@ -9,10 +9,13 @@
 #include <nx/acquisition/SettingsTables.h>
 #include <nx/files/CaptureOpen.h>
 #include <nx/files/WorkspaceIO.h>
+#include <nx/filter/Matcher.h>
 #include <nx/model/Channels.h>
 #include <nx/workspace/Workspace.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -50,6 +53,19 @@ bool applyFileDecoders(CNXDoc& doc, const Options& options, const nx::files::Ope
     return true;
 }
 
+// The rows holding the --search text, of those --where chose when given.
+std::vector<std::uint32_t> searchRows(const PacketTable& table, const Options& options,
+                                      const std::vector<std::uint32_t>* where)
+{
+    std::vector<std::uint32_t> found = table.find(*options.search, options.valueFormat);
+    if (where != nullptr) {
+        std::vector<std::uint32_t> both;
+        std::set_intersection(found.begin(), found.end(), where->begin(), where->end(), std::back_inserter(both));
+        found = std::move(both);
+    }
+    return found;
+}
+
 // The lines to decode: the command line's, else the document's switched-on ones.
 bool chooseLines(const Options& options, const CNXDoc& doc, std::int32_t rateIndex, std::vector<PacketLine>& lines,
                  Failure& failure)
@@ -78,14 +94,15 @@ bool chooseLines(const Options& options, const CNXDoc& doc, std::int32_t rateInd
 }
 
 // The frame list or the table, as CSV or JSON Lines.
-bool writeCsv(std::ostream& out, const Options& options, const PacketTable& table, const CaptureRecord& shown)
+bool writeCsv(std::ostream& out, const Options& options, const PacketTable& table, const CaptureRecord& shown,
+              const std::vector<std::uint32_t>* where)
 {
     if (!options.table)
-        return options.jsonl ? writeFrameJsonl(out, table) : writeFrameCsv(out, table);
+        return options.jsonl ? writeFrameJsonl(out, table, where) : writeFrameCsv(out, table, where);
     std::vector<std::uint32_t> found;
     if (options.search)
-        found = table.find(*options.search, options.valueFormat);
-    const std::vector<std::uint32_t>* rows = options.search ? &found : nullptr;
+        found = searchRows(table, options, where);
+    const std::vector<std::uint32_t>* rows = options.search ? &found : where;
     if (options.jsonl)
         return writePacketJsonl(out, table, rows, options.valueFormat, shown.rateIndex, shown.triggerSample);
     return nx::decoders::writePacketCsv(out, table, rows, options.valueFormat);
@@ -131,13 +148,26 @@ int runDecode(const Options& options)
     const auto table = PacketTable::decode(std::span<const std::uint32_t>(shown.samples.get(), shown.sampleCount),
                                            shown.rateIndex, shown.triggerSample, std::move(lines));
 
+    std::optional<std::vector<std::uint32_t>> where;
+    if (options.where) {
+        const auto rate = static_cast<unsigned>(shown.rateIndex);
+        const nx::filter::Subject subject{table.get(),
+                                          std::span<const std::uint32_t>(shown.samples.get(), shown.sampleCount),
+                                          isExternalClock(rate) ? 0.0 : samplePeriod(rate), shown.triggerSample,
+                                          options.valueFormat};
+        nx::filter::Error error;
+        where = nx::filter::filterRows(*options.where, subject, error);
+        if (!where)
+            return report(kBadInput, "--where \"" + *options.where + "\": " + error.describe());
+    }
+
     if (options.out.empty()) {
-        writeCsv(std::cout, options, *table, shown);
+        writeCsv(std::cout, options, *table, shown, where ? &*where : nullptr);
         std::cout.flush();
         return std::cout ? kOk : kFileError;
     }
     std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
-    if (!file || !writeCsv(file, options, *table, shown))
+    if (!file || !writeCsv(file, options, *table, shown, where ? &*where : nullptr))
         return report(kFileError, "cannot write '" + options.out + "'");
     file.close();
     return file ? kOk : report(kFileError, "cannot write '" + options.out + "'");

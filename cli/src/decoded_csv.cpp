@@ -70,10 +70,12 @@ bool specLines(const std::vector<DecoderSpec>& specs, double samplePeriod, std::
     return true;
 }
 
-bool writeFrameCsv(std::ostream& out, const nx::decoders::PacketTable& table)
+bool writeFrameCsv(std::ostream& out, const nx::decoders::PacketTable& table, const std::vector<std::uint32_t>* rows)
 {
     out << "Start,End,Decoder,Kind,Value,Flags\n";
-    for (std::size_t r = 0; r < table.size() && out; ++r) {
+    const std::size_t n = rows != nullptr ? rows->size() : table.size();
+    for (std::size_t i = 0; i < n && out; ++i) {
+        const std::size_t r = rows != nullptr ? (*rows)[i] : i;
         out << table.start(r) << ',' << table.end(r) << ',' << table.line(r).name << ',';
         if (table.isProtocolRow(r)) {
             out << table.text(r, nx::decoders::kKindColumn) << ',';

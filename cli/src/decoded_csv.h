@@ -23,8 +23,9 @@ namespace nx::cli {
 bool specLines(const std::vector<DecoderSpec>& specs, double samplePeriod,
                std::vector<nx::decoders::PacketLine>& lines, std::string& error);
 
-// The frame list of a decoded table.
-bool writeFrameCsv(std::ostream& out, const nx::decoders::PacketTable& table);
+// The frame list of a decoded table: the given rows (all when null).
+bool writeFrameCsv(std::ostream& out, const nx::decoders::PacketTable& table,
+                   const std::vector<std::uint32_t>* rows = nullptr);
 
 // Decodes `samples` (sample period in seconds, for UART) with every spec and
 // writes the frame list; false as specLines is.

@@ -4,6 +4,8 @@
 #include "text_fields.h"
 #include "workspace_command.h"
 
+#include <nx/filter/Query.h>
+
 #include <nx/acquisition/SettingsTables.h>
 
 #include <algorithm>
@@ -261,6 +263,20 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (auto e = needValue("the text to look for"))
                 return fail(*e);
             o.search = value;
+        } else if (arg == "--where" || arg == "--until") {
+            if (auto e = needValue("a filter expression"))
+                return fail(*e);
+            nx::filter::Error error;
+            if (!nx::filter::Query::parse(value, error))
+                return fail(arg + " \"" + value + "\": " + error.describe());
+            (arg == "--where" ? o.where : o.until) = value;
+        } else if (arg == "--max-captures") {
+            if (auto e = needValue("a number of captures"))
+                return fail(*e);
+            long long n = 0;
+            if (!parseInt(value, 1, 1000000, n))
+                return fail("--max-captures needs a number of captures from 1 to 1000000, not '" + value + "'");
+            o.maxCaptures = static_cast<int>(n);
         } else if (arg == "--i2c" || arg == "--uart" || arg == "--spi" || arg == "--decoder") {
             if (auto e = needValue("the decoder's lines"))
                 return fail(*e);
@@ -347,8 +363,15 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         return fail("--table is for decode");
     if (o.jsonl && o.command != Command::Decode && o.command != Command::Measure && o.command != Command::Scan)
         return fail("--jsonl is for decode, measure and scan");
-    if (o.command != Command::Decode && !o.decoders.empty())
-        return fail("--i2c, --uart, --spi and --decoder are for decode");
+    if (o.where && o.command != Command::Decode)
+        return fail("--where is for decode");
+    if ((o.until || o.maxCaptures) && o.command != Command::Capture)
+        return fail("--until and --max-captures are for capture");
+    if (o.maxCaptures && !o.until)
+        return fail("--max-captures goes with --until");
+    const bool capturesUntil = o.command == Command::Capture && o.until;
+    if (o.command != Command::Decode && !capturesUntil && !o.decoders.empty())
+        return fail("--i2c, --uart, --spi and --decoder are for decode and capture --until");
     if (std::string err; !nameProtocolSpecs(o.decoders, err))
         return fail(err);
     return r;

@@ -15,7 +15,7 @@
 namespace nx::cli {
 
 // Exit status of the process.
-enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4 };
+enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4, kNoMatch = 5 };
 
 enum class Command { None, Scan, Frame, Capture, Render, Measure, Workspace, Decode };
 
@@ -93,6 +93,12 @@ struct Options {
     bool table = false;
     int valueFormat = -1;
     std::optional<std::string> search;
+    // decode --where EXPR: only the frames (rows) the filter expression chooses.
+    std::optional<std::string> where;
+    // capture --until EXPR: capture until a capture holds a match, at most
+    // --max-captures times (1000 without it).
+    std::optional<std::string> until;
+    std::optional<int> maxCaptures;
     // --jsonl: JSON Lines instead of CSV or text (decode, measure, scan).
     bool jsonl = false;
 };

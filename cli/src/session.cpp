@@ -164,6 +164,9 @@ void Session::sleepBetweenPasses() { clock_->sleepFor(kDevicePassPeriod); }
 bool Session::captureOnce(std::optional<double> timeoutSeconds, Failure& failure)
 {
     CNXDoc& doc = *doc_;
+    // A capture shown already (of an earlier call) does not count; holding
+    // it keeps its words from being handed to the new one.
+    const SampleArray before = doc.lockDisplayData().shownCapture().samples;
     doc.queueDeviceCommand(EngineCommand::withFlag(nx::op::SetSingle, 1));
 
     double limit = 0;
@@ -183,8 +186,11 @@ bool Session::captureOnce(std::optional<double> timeoutSeconds, Failure& failure
     Progress progress(doc.settings());
     for (bool first = true;; first = false) {
         runPasses();
-        if (doc.lockDisplayData().shownCapture().hasSamples())
-            return true;
+        {
+            const auto data = doc.lockDisplayData();
+            if (data.shownCapture().hasSamples() && data.shownCapture().samples != before)
+                return true;
+        }
         if (!first && !doc.deviceConnected()) {
             failure = {kNoInstrument, "the instrument went away during the capture"};
             return false;

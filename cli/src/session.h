@@ -47,7 +47,8 @@ public:
     void runPasses();
     // Sleeps the engine's 100 ms between passes (on the session's clock).
     void sleepBetweenPasses();
-    // Passes until the shown capture holds samples; kTimeout after `timeout`.
+    // Passes until a new capture is shown (one with samples that was not
+    // shown before the call); kTimeout after `timeout`.
     bool captureOnce(std::optional<double> timeoutSeconds, Failure& failure);
 
     // The 84 bytes the instrument received last (the library's image when the

@@ -80,7 +80,9 @@ Commands:
              a line).
   capture    Take one capture and write it to --out FILE: .csv or .txt (the data
              export file), .vcd (Value Change Dump of the 32 channels) or .nxc
-             (the capture file, as NX's Save Capture writes it).
+             (the capture file, as NX's Save Capture writes it). With --until:
+             take captures until one holds a match of a filter expression and
+             write that one.
   render     Take one capture and draw the waveform view (ruler, rows of the
              buses, grid, trigger line, marks M1 and M2) into --out FILE:
              .png; .bmp (a Windows bitmap, 32 bits per pixel); or .pdf (the
@@ -109,9 +111,12 @@ Instrument:
                       0..N-1 instead of real hardware. Captures take the time
                       their rate and depth imply.
   --demo-scene NAME   With --demo: the signals the simulated instruments carry:
-                      default (clocks, a counter, I2C, UART and SPI) or
+                      default (clocks, a counter, I2C, UART and SPI),
                       protocols (CAN, LIN, 1-Wire, Manchester, parallel and I2S
-                      traffic besides I2C, UART and SPI, with a few faults).
+                      traffic besides I2C, UART and SPI, with a few faults) or
+                      intermittent (the default scene with a status line on
+                      B14, UART 115200 baud, whose word is now and then a
+                      fault: 0xEE with a framing error).
   --device I          Device index 0..31 (default: the first instrument found).
   --virtual-clock     With --demo: run the simulated instrument on a virtual
                       clock, so captures complete at once (for tests). The
@@ -196,6 +201,20 @@ Decoders (decode; one or more, channels by label):
                       format, the default), hex, decimal, ascii or binary.
   --search TEXT       decode --table: only the rows with a cell containing
                       TEXT (any case), as the pane's search box shows them.
+  --where EXPR        decode: only the frames (with --table, the rows) that the
+                      filter expression EXPR chooses, e.g. "has NACK" or
+                      "kind == data && value in 0x30..0x39" (the user guide's
+                      filter language page has the grammar). A bad expression
+                      is a bad command line.
+
+Stop on content (capture):
+  --until EXPR        Take captures until one holds a row or a pulse that the
+                      filter expression EXPR chooses, decoded with --i2c,
+                      --uart, --spi and --decoder (or the decoders on in the
+                      --workspace file), and write that capture to --out FILE;
+                      standard error says after how many captures and where.
+  --max-captures N    With --until: give up after N captures (default 1000)
+                      with exit status 5.
 
 Output (capture, render, decode):
   --out FILE          File to write.
@@ -216,7 +235,8 @@ Output (capture, render, decode):
 
 Exit status: 0 on success, 1 on a bad command line, 2 when no instrument is
 found, 3 when the capture does not arrive in time, 4 when a file cannot be
-written or (measure --in) cannot be read or is damaged.
+written or (measure --in) cannot be read or is damaged, 5 when the answer is no
+(capture --until: no capture matched within --max-captures).
 )";
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include <string>
@@ -56,9 +57,12 @@ TEST(SimScenes, DefaultSceneIsTheSignalSetItAlwaysWas)
 
 TEST(SimScenes, NamesReadBack)
 {
-    ASSERT_EQ(sceneNames().size(), 2u);
+    ASSERT_EQ(sceneNames().size(), 3u);
     EXPECT_EQ(sceneNames()[0], "default");
     EXPECT_EQ(sceneNames()[1], "protocols");
+    EXPECT_EQ(sceneNames()[2], "intermittent");
+    EXPECT_EQ(sceneByName("intermittent"), Scene::Intermittent);
+    EXPECT_EQ(sceneName(Scene::Intermittent), "intermittent");
     EXPECT_EQ(sceneByName("protocols"), Scene::Protocols);
     EXPECT_EQ(sceneByName("default"), Scene::Default);
     EXPECT_EQ(sceneName(Scene::Protocols), "protocols");
@@ -235,3 +239,34 @@ TEST(SimEncoders, CanFramesAreStuffedAndCarryTheirCrc)
 }
 
 } // namespace
+
+TEST(SimScenes, IntermittentStatusLineFaultsNowAndThen)
+{
+    namespace im = nx::sim::intermittent;
+    const auto faults = im::faultTimes();
+    ASSERT_GE(faults.size(), 3u);
+    ASSERT_LE(faults.size(), 30u);
+    const std::int64_t bitPs = 1'000'000'000'000 / im::kBaud;
+    int seen = 0;
+    for (std::int64_t slot = 0; slot < 200; ++slot) {
+        const std::int64_t t = slot * im::kSlotPs + 1'000'000'000;
+        const bool fault = std::find(faults.begin(), faults.end(), t) != faults.end();
+        seen += fault;
+        auto level = [&](double k) {
+            return (signalLevels(Scene::Intermittent, t + static_cast<std::int64_t>(k * bitPs)) >> im::kStatusLine) & 1u;
+        };
+        EXPECT_EQ(level(-1), 1u) << slot; // idle high
+        EXPECT_EQ(level(0.5), 0u) << slot; // start bit
+        std::uint32_t word = 0;
+        for (int k = 0; k < 8; ++k)
+            word |= level(1.5 + k) << k;
+        EXPECT_EQ(word, fault ? im::kFault : im::kWell) << slot;
+        EXPECT_EQ(level(9.5), fault ? 0u : 1u) << slot; // the stop bit
+        EXPECT_EQ(level(10.5), 1u) << slot;
+        // Every other channel as in the default scene; B14 low there.
+        const std::uint32_t others = ~(1u << im::kStatusLine);
+        EXPECT_EQ(signalLevels(Scene::Intermittent, t) & others, signalLevels(Scene::Default, t) & others);
+        EXPECT_EQ((signalLevels(Scene::Default, t + bitPs * 3) >> im::kStatusLine) & 1u, 0u);
+    }
+    EXPECT_EQ(seen, static_cast<int>(faults.size()));
+}

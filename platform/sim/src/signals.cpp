@@ -2,6 +2,10 @@
 
 #include "signal_set.h"
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 namespace nx::sim {
 
 namespace {
@@ -59,7 +63,52 @@ Waveform buildSlow()
     return b.build();
 }
 
-constexpr std::string_view kSceneNames[] = {"default", "protocols"};
+// One UART word, 8N1, least significant bit first, its start bit at `t`;
+// a low stop bit when `badStop`, the line idling high again after it.
+void uartWord(WaveformBuilder& b, int bit, std::int64_t t, std::uint32_t word, bool badStop)
+{
+    auto edge = [&](int k) { return t + k * kSecond / intermittent::kBaud; };
+    b.set(bit, edge(0), false);
+    for (int k = 0; k < 8; ++k) {
+        b.set(bit, edge(1 + k), ((word >> k) & 1u) != 0);
+    }
+    b.set(bit, edge(9), !badStop);
+    b.set(bit, edge(10), true);
+}
+
+const std::vector<std::int64_t>& faultSlots()
+{
+    static const std::vector<std::int64_t> times = [] {
+        std::vector<std::int64_t> out;
+        std::mt19937 rng(7316);
+        for (std::int64_t slot = 0; slot < kSlowPeriod / intermittent::kSlotPs; ++slot) {
+            if (rng() % 20 == 0) {
+                out.push_back(slot * intermittent::kSlotPs + kMs);
+            }
+        }
+        return out;
+    }();
+    return times;
+}
+
+// The slow square waves, and in the intermittent scene the status line.
+Waveform buildSlowWithStatus()
+{
+    WaveformBuilder b(kSlowPeriod);
+    b.square(channel::kSlow1Hz, kSecond);
+    b.square(channel::kSlow2Hz, kSecond / 2);
+    b.square(channel::kSlow10Hz, kSecond / 10);
+    b.constant(intermittent::kStatusLine, true);
+    const auto& faults = faultSlots();
+    for (std::int64_t slot = 0; slot < kSlowPeriod / intermittent::kSlotPs; ++slot) {
+        const std::int64_t t = slot * intermittent::kSlotPs + kMs;
+        const bool fault = std::find(faults.begin(), faults.end(), t) != faults.end();
+        uartWord(b, intermittent::kStatusLine, t, fault ? intermittent::kFault : intermittent::kWell, fault);
+    }
+    return b.build();
+}
+
+constexpr std::string_view kSceneNames[] = {"default", "protocols", "intermittent"};
 
 } // namespace
 
@@ -70,7 +119,7 @@ std::span<const std::string_view> sceneNames()
 
 std::string_view sceneName(Scene scene)
 {
-    return kSceneNames[scene == Scene::Protocols ? 1 : 0];
+    return kSceneNames[scene == Scene::Protocols ? 1 : scene == Scene::Intermittent ? 2 : 0];
 }
 
 std::optional<Scene> sceneByName(std::string_view name)
@@ -81,6 +130,9 @@ std::optional<Scene> sceneByName(std::string_view name)
     if (name == kSceneNames[1]) {
         return Scene::Protocols;
     }
+    if (name == kSceneNames[2]) {
+        return Scene::Intermittent;
+    }
     return std::nullopt;
 }
 
@@ -90,6 +142,10 @@ const SignalSet& signalSet(Scene scene)
         static const SignalSet protocols = buildProtocolScene();
         return protocols;
     }
+    if (scene == Scene::Intermittent) {
+        static const SignalSet intermittent{{buildFast(), buildTraffic(), buildSlowWithStatus()}};
+        return intermittent;
+    }
     static const SignalSet set{{buildFast(), buildTraffic(), buildSlow()}};
     return set;
 }
@@ -98,6 +154,11 @@ std::uint32_t signalLevels(Scene scene, std::int64_t ps)
 {
     const auto& s = signalSet(scene);
     return s.parts[0].valueAt(ps) | s.parts[1].valueAt(ps) | s.parts[2].valueAt(ps);
+}
+
+std::span<const std::int64_t> intermittent::faultTimes()
+{
+    return faultSlots();
 }
 
 std::uint32_t signalLevels(std::int64_t ps)

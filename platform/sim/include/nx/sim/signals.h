@@ -13,10 +13,12 @@ namespace nx::sim {
 // The signal sets an instrument can carry, chosen when it is made.
 // Default: clocks, a counter and I2C, UART and SPI (the table in
 // docs/simulated-instrument.md). Protocols: traffic of the field buses and
-// links the decoder framework reads, with faults in it.
-enum class Scene { Default, Protocols };
+// links the decoder framework reads, with faults in it. Intermittent: the
+// default scene with a status line on B14 whose word turns into a fault
+// now and then (below).
+enum class Scene { Default, Protocols, Intermittent };
 
-// The scenes' names ("default", "protocols"), in that order.
+// The scenes' names ("default", "protocols", "intermittent"), in that order.
 std::span<const std::string_view> sceneNames();
 std::string_view sceneName(Scene scene);
 std::optional<Scene> sceneByName(std::string_view name);
@@ -72,6 +74,22 @@ inline constexpr int kI2sSd = 28;        // A14, I2S data, 16-bit words
 inline constexpr int kParallelFirst = 1; // B0..B7 (bits 1, 3, ..., 15): parallel data D0..D7
 inline constexpr int kParallelClock = 17; // B8, parallel clock, words on the rising edge
 } // namespace protocol_channel
+
+// The intermittent scene's status line: B14 (idle high) sends one UART word
+// (115200 baud, 8N1) every 5 ms, 1 ms into its slot: 0x55 when all is well;
+// in the slots a fixed seed picks (about one in twenty, the same every
+// second), 0xEE with its stop bit low, a framing error. Captures of a few
+// milliseconds therefore hold the fault only now and then.
+namespace intermittent {
+inline constexpr int kStatusLine = 29; // B14
+inline constexpr std::int64_t kBaud = 115200;
+inline constexpr std::int64_t kSlotPs = 5'000'000'000;
+inline constexpr std::uint32_t kWell = 0x55;
+inline constexpr std::uint32_t kFault = 0xEE;
+// Start times (of the start bit, within the one-second period) of the
+// faulty words, ascending.
+std::span<const std::int64_t> faultTimes();
+} // namespace intermittent
 
 // Rates and timing of the protocols scene's traffic.
 inline constexpr std::int64_t kSceneCanBitrate = 125000;
