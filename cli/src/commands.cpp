@@ -9,6 +9,7 @@
 #include <nx/files/CaptureFile.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/ExportData.h>
+#include <nx/files/SessionFile.h>
 #include <nx/files/VcdExport.h>
 #include <nx/files/WorkspaceIO.h>
 #include <nx/model/Channels.h>
@@ -45,6 +46,17 @@ bool writeVcd(CNXDoc& doc, const std::string& path, std::string* err)
     if (shown.hasSamples())
         in.samples = {shown.samples.get(), shown.sampleCount};
     return nx::files::writeVcdFile(path, in, err);
+}
+
+// The shown capture as a session file (.sr), channels named as set up.
+bool writeSession(CNXDoc& doc, const std::string& path, std::string* err)
+{
+    CaptureRecord shown;
+    {
+        const auto data = doc.lockDisplayData();
+        shown = data.shownCapture(); // shares the array, copies nothing
+    }
+    return nx::files::writeSessionFile(path, nx::files::SessionInput{&shown, &signalNames}, err);
 }
 
 // The shown capture with the session's set-up alongside, as Save Capture
@@ -137,6 +149,7 @@ int runCapture(const Options& options)
     std::string err;
     const bool ok = endsWith(options.out, ".vcd")   ? writeVcd(session.doc(), options.out, &err)
                     : endsWith(options.out, ".nxc") ? writeCapture(session, options.out, &err)
+                    : endsWith(options.out, ".sr")  ? writeSession(session.doc(), options.out, &err)
                                                     : ExportData(session.doc(), options.out, &err);
     if (!ok)
         return report(kFileError, nx::files::saveErrorMessage(err));

@@ -335,8 +335,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         return fail("--out FILE is required");
     if (o.command == Command::Capture) {
         const std::string ext = lower(o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : "");
-        if (ext != ".csv" && ext != ".txt" && ext != ".vcd" && ext != ".nxc")
-            return fail("--out must end in .csv, .txt, .vcd or .nxc");
+        const bool session = lower(o.out).ends_with(".sr");
+        if (ext != ".csv" && ext != ".txt" && ext != ".vcd" && ext != ".nxc" && !session)
+            return fail("--out must end in .csv, .txt, .vcd, .nxc or .sr");
     }
     if (o.command == Command::Render) {
         if (o.width == 0 || o.height == 0)

@@ -79,8 +79,10 @@ Commands:
              84-byte configuration image the instrument received (hex, 16 bytes
              a line).
   capture    Take one capture and write it to --out FILE: .csv or .txt (the data
-             export file), .vcd (Value Change Dump of the 32 channels) or .nxc
-             (the capture file, as NX's Save Capture writes it). With --until:
+             export file), .vcd (Value Change Dump of the 32 channels), .nxc
+             (the capture file, as NX's Save Capture writes it) or .sr (a
+             session file of the open-source analyzer tools: 32 channels in
+             4-byte samples, A0, B0, A1, B1, ..., named as set up). With --until:
              take captures until one holds a match of a filter expression and
              write that one.
   render     Take one capture and draw the waveform view (ruler, rows of the
@@ -176,7 +178,10 @@ Measure (and decode --in):
                       the bits of its vectors go to the channels of the same
                       name or label, the rest to the free channels in order,
                       at the rate its comment names or else the slowest rate
-                      that keeps every change on its own sample.
+                      that keeps every change on its own sample; a session
+                      file (.sr), whose channels go to the channels of the
+                      same name or label, the rest to the free channels in
+                      order, at its rate or else the slowest faster one.
   --mark NAME=SAMPLE  A mark at SAMPLE (repeat for more marks, in order). Without
                       --mark: M1 at 904 and M2 at 1144.
   --measurement TYPE:FROM:TO[:CH]

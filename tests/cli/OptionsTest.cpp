@@ -135,7 +135,7 @@ TEST(CliOptions, MeasureCommandLines)
         {{"--demo", "measure"}, ""},
         {{"measure", "--in", "a.csv", "--centre", "10"}, ""},
         {{"capture", "--out", "a.NXC"}, ""},
-        {{"capture", "--out", "a.nxd"}, "--out must end in .csv, .txt, .vcd or .nxc"},
+        {{"capture", "--out", "a.nxd"}, "--out must end in .csv, .txt, .vcd, .nxc or .sr"},
         {{"measure", "--rate", "2MS/s", "--mark", "a b=5", "--mark", "c=6",
           "--measurement", "cycles:a b:c:b15", "--measurement", "INTERVAL:T:c"}, ""},
         {{"measure", "--in", "a.csv", "--rate", "2MS/s"}, "--in reads the capture from the file"},

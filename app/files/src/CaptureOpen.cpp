@@ -2,6 +2,7 @@
 
 #include "nx/files/CaptureFile.h"
 #include "nx/files/DataImport.h"
+#include "nx/files/SessionFile.h"
 #include "nx/files/VcdImport.h"
 
 #include <algorithm>
@@ -28,6 +29,8 @@ CaptureFileKind captureFileKind(const std::filesystem::path& path)
         return CaptureFileKind::Vcd;
     if (head.rfind("Sample Rate,Trigger Sample", 0) == 0)
         return CaptureFileKind::DataExport;
+    if (looksLikeZip(head))
+        return CaptureFileKind::Session;
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
     if (ext == ".nxc")
@@ -36,6 +39,8 @@ CaptureFileKind captureFileKind(const std::filesystem::path& path)
         return CaptureFileKind::Vcd;
     if (ext == ".csv" || ext == ".txt")
         return CaptureFileKind::DataExport;
+    if (ext == ".sr")
+        return CaptureFileKind::Session;
     return CaptureFileKind::Unknown;
 }
 
@@ -68,6 +73,14 @@ OpenedCapture openCapture(const std::filesystem::path& path, const std::array<st
         out.error = std::move(d.error);
         out.capture = std::move(d.capture);
         out.warnings = std::move(d.warnings);
+        break;
+    }
+    case CaptureFileKind::Session: {
+        SessionRead r = readSessionFile(path, channelNames, control);
+        out.ok = r.ok;
+        out.error = std::move(r.error);
+        out.capture = std::move(r.capture);
+        out.warnings = std::move(r.warnings);
         break;
     }
     case CaptureFileKind::Unknown: {
