@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "history_commands.h"
 #include "json_lines.h"
 #include "real_instruments.h"
 
@@ -78,6 +79,11 @@ bool writeCapture(Session& session, const std::string& path, std::string* err)
 
 } // namespace
 
+bool writeCaptureFileOf(Session& session, const std::string& path, std::string* err)
+{
+    return writeCapture(session, path, err);
+}
+
 int report(int code, const std::string& message)
 {
     std::fprintf(stderr, "nxcli: %s\n", message.c_str());
@@ -142,10 +148,12 @@ int runCapture(const Options& options)
     if (options.until) {
         if (const int status = captureUntil(session, options); status != kOk)
             return status;
-    } else if (!session.captureOnce(options.timeout, failure)) {
+    } else if (!captureSeries(session, options, failure)) {
         return report(failure.code, failure.message);
     }
 
+    if (options.out.empty())
+        return kOk; // the series went to --out-dir only
     std::string err;
     const bool ok = endsWith(options.out, ".vcd")   ? writeVcd(session.doc(), options.out, &err)
                     : endsWith(options.out, ".nxc") ? writeCapture(session, options.out, &err)

@@ -2,6 +2,7 @@
 // configuration image, captures to CSV/TXT/VCD and renders the view to PNG,
 // on the same document, engine and trigger model as the application.
 #include "commands.h"
+#include "history_commands.h"
 #include "options.h"
 #include "workspace_command.h"
 
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
     case Command::Measure: return runMeasure(o);
     case Command::Workspace: return runWorkspace(o);
     case Command::Decode: return runDecode(o);
+    case Command::Compare: return runCompare(o);
     case Command::None: break;
     }
     return report(kBadInput, "no command given");

@@ -285,18 +285,25 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (!parseDecoderSpec(arg, value, spec, err))
                 return fail(err);
             o.decoders.push_back(spec);
+        } else if (isHistoryOption(arg)) {
+            if (auto e = needValue(historyOptionValue(arg)))
+                return fail(*e);
+            std::string err;
+            if (!parseHistoryOption(arg, value, o, err))
+                return fail(err);
         } else if (!arg.empty() && arg[0] == '-') {
             return fail("unknown option '" + args[i] + "' (see --help)");
-        } else if (o.command == Command::Workspace) {
+        } else if (o.command == Command::Workspace || o.command == Command::Compare) {
             o.arguments.push_back(arg);
         } else {
             static const std::map<std::string, Command> commands = {
                 {"scan", Command::Scan}, {"frame", Command::Frame},
                 {"capture", Command::Capture}, {"render", Command::Render}, {"measure", Command::Measure},
-                {"workspace", Command::Workspace}, {"decode", Command::Decode}};
+                {"workspace", Command::Workspace}, {"decode", Command::Decode},
+                {"compare", Command::Compare}};
             const auto it = commands.find(arg);
             if (it == commands.end())
-                return fail("unknown command '" + arg + "' (scan, frame, capture, render, measure, workspace, decode)");
+                return fail("unknown command '" + arg + "' (scan, frame, capture, render, measure, workspace, decode, compare)");
             if (o.command != Command::None)
                 return fail("only one command at a time, got a second one: '" + arg + "'");
             o.command = it->second;
@@ -308,9 +315,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     if (o.demoScene && !o.demo)
         return fail("--demo-scene is for the simulated instrument: give --demo too");
     if (o.command == Command::None)
-        return fail("no command given (scan, frame, capture, render, measure, workspace, decode; see --help)");
+        return fail("no command given (scan, frame, capture, render, measure, workspace, decode, compare; see --help)");
     if (o.command == Command::Workspace)
         return checkWorkspaceCommand(r);
+    if (o.command == Command::Compare)
+        return checkCompareCommand(r);
     if (o.workspace && o.command == Command::Scan)
         return fail("scan takes no --workspace");
     const bool takesSettings = o.command != Command::Scan;
@@ -331,9 +340,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         if (!checkMeasureSpecs(o.marks, o.measurements, &err))
             return fail(err);
     }
-    if ((o.command == Command::Capture || o.command == Command::Render) && o.out.empty())
+    if (std::string err; !checkHistoryOptions(o, err))
+        return fail(err);
+    if ((o.command == Command::Capture || o.command == Command::Render) && o.out.empty() &&
+        !(o.command == Command::Capture && o.series.outDir))
         return fail("--out FILE is required");
-    if (o.command == Command::Capture) {
+    if (o.command == Command::Capture && !o.out.empty()) {
         const std::string ext = lower(o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : "");
         const bool session = lower(o.out).ends_with(".sr");
         if (ext != ".csv" && ext != ".txt" && ext != ".vcd" && ext != ".nxc" && !session)

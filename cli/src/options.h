@@ -4,6 +4,7 @@
 #include "measure_spec.h"
 #include "setup_options.h"
 #include "decode_spec.h"
+#include "history_options.h"
 
 #include <nx/sim/signals.h>
 
@@ -17,7 +18,7 @@ namespace nx::cli {
 // Exit status of the process.
 enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4, kNoMatch = 5 };
 
-enum class Command { None, Scan, Frame, Capture, Render, Measure, Workspace, Decode };
+enum class Command { None, Scan, Frame, Capture, Render, Measure, Workspace, Decode, Compare };
 
 enum class TriggerKind { Rise, Fall, Edge, Data, Delay, DataEdge, Immediate, Advance };
 
@@ -93,6 +94,8 @@ struct Options {
     bool table = false;
     int valueFormat = -1;
     std::optional<std::string> search;
+    CompareOptions compare; // compare A B
+    SeriesOptions series;   // capture --count, --out-dir, --keep
     // decode --where EXPR: only the frames (rows) the filter expression chooses.
     std::optional<std::string> where;
     // capture --until EXPR: capture until a capture holds a match, at most

@@ -107,6 +107,11 @@ Commands:
              --workspace file, or in the set-up a capture file (--in) keeps.
              With --table: the Decoded Packets pane's CSV instead
              (Time,Sample,Decoder,Line,Kind,Value,Flags).
+  compare A B
+             Compare two captures read from files (any kind --in reads) and
+             print a line "CH DIFFERING FIRST" for each channel that differs:
+             its label, the number of samples that differ and the first of
+             them (a sample number of A). Nothing when they agree.
 
 Instrument:
   --demo[=N]          Use N simulated instruments (default 1) at device indexes
@@ -221,6 +226,27 @@ Stop on content (capture):
   --max-captures N    With --until: give up after N captures (default 1000)
                       with exit status 5.
 
+Compare (compare A B):
+  --align trigger|start|OFFSET
+                      Line the captures up on their trigger samples (the
+                      default), on their first samples, or so that sample S of
+                      A meets sample S+OFFSET of B. Only the samples both hold
+                      are compared.
+  --channels CH,CH,...    Compare only these channels (default all 32).
+  --tolerance SAMPLES An edge that moved by at most SAMPLES samples is no
+                      difference; a pulse that one capture lacks always is.
+
+Capture series (capture):
+  --count N           Take N captures in a row (default 1); --out FILE gets the
+                      last of them.
+  --out-dir DIR       Write every capture into the folder DIR (made when
+                      missing) as capture-YYYY-MM-DDTHH-MM-SS.mmm.nxc after the
+                      local time it arrived (a name that is taken moves on by
+                      1 ms) and print each file's path; --out is then optional.
+  --keep K            With --out-dir: after each file, leave the K newest files
+                      of that name pattern in DIR, earlier runs' included, and
+                      delete the older ones; no other file is touched.
+
 Output (capture, render, decode):
   --out FILE          File to write.
   --jsonl             decode, measure, scan: JSON Lines instead of CSV or text,
@@ -240,8 +266,9 @@ Output (capture, render, decode):
 
 Exit status: 0 on success, 1 on a bad command line, 2 when no instrument is
 found, 3 when the capture does not arrive in time, 4 when a file cannot be
-written or (measure --in) cannot be read or is damaged, 5 when the answer is no
-(capture --until: no capture matched within --max-captures).
+written or (measure --in, compare) cannot be read or is damaged, 5 when the
+answer is no (capture --until: no capture matched within --max-captures;
+compare: the captures differ).
 )";
 }
 
