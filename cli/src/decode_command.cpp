@@ -11,6 +11,7 @@
 #include <nx/files/WorkspaceIO.h>
 #include <nx/filter/Matcher.h>
 #include <nx/model/Channels.h>
+#include <nx/script/ScriptDecoders.h>
 #include <nx/workspace/Workspace.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <set>
 
 namespace nx::cli {
 
@@ -108,10 +110,44 @@ bool writeCsv(std::ostream& out, const Options& options, const PacketTable& tabl
     return nx::decoders::writePacketCsv(out, table, rows, options.valueFormat);
 }
 
+// Scripts run only when named on the command line, or with --trust-scripts
+// also when a --workspace file or a capture file's set-up names them.
+void trustNamedScripts(const Options& options)
+{
+    nx::script::enableScriptDecoders();
+    std::set<std::string> named;
+    for (const DecoderSpec& s : options.decoders)
+        if (s.kind == DecoderSpec::Kind::Protocol && nx::script::isScript(s.instance.protocol))
+            named.insert(nx::script::scriptPath(s.instance.settings.text("file")));
+    nx::script::setScriptTrust([named, all = options.trustScripts](const std::string& path, const std::string&,
+                                                                   std::string& why) {
+        if (all || named.count(path) != 0)
+            return true;
+        why = "a script named by a workspace runs only with --trust-scripts";
+        return false;
+    });
+}
+
+// The messages of the user decoders that failed during the decoding.
+std::vector<std::string> scriptFailures(const PacketTable& table)
+{
+    std::vector<std::string> out;
+    for (const nx::decoders::PacketLine& line : table.lines()) {
+        const auto* inst = std::get_if<nx::protocols::Instance>(&line.settings);
+        if (inst == nullptr || !nx::script::isScript(inst->protocol))
+            continue;
+        for (const std::string& problem : table.problems())
+            if (problem.rfind(inst->name + ": ", 0) == 0)
+                out.push_back(problem);
+    }
+    return out;
+}
+
 } // namespace
 
 int runDecode(const Options& options)
 {
+    trustNamedScripts(options);
     // The capture: read back from a file, or taken from the instrument.
     std::unique_ptr<CNXDoc> fromFile;
     std::unique_ptr<Session> session;
@@ -147,6 +183,14 @@ int runDecode(const Options& options)
         return report(failure.code, failure.message);
     const auto table = PacketTable::decode(std::span<const std::uint32_t>(shown.samples.get(), shown.sampleCount),
                                            shown.rateIndex, shown.triggerSample, std::move(lines));
+    const std::vector<std::string> failed = scriptFailures(*table);
+    const auto finish = [&](int status) {
+        if (status != kOk || failed.empty())
+            return status;
+        for (const std::string& message : failed)
+            std::fprintf(stderr, "nxcli: %s\n", message.c_str());
+        return static_cast<int>(kScriptFailed);
+    };
 
     std::optional<std::vector<std::uint32_t>> where;
     if (options.where) {
@@ -164,13 +208,13 @@ int runDecode(const Options& options)
     if (options.out.empty()) {
         writeCsv(std::cout, options, *table, shown, where ? &*where : nullptr);
         std::cout.flush();
-        return std::cout ? kOk : kFileError;
+        return finish(std::cout ? kOk : kFileError);
     }
     std::ofstream file(options.out, std::ios::binary | std::ios::trunc);
     if (!file || !writeCsv(file, options, *table, shown, where ? &*where : nullptr))
         return report(kFileError, "cannot write '" + options.out + "'");
     file.close();
-    return file ? kOk : report(kFileError, "cannot write '" + options.out + "'");
+    return finish(file ? kOk : report(kFileError, "cannot write '" + options.out + "'"));
 }
 
 } // namespace nx::cli

@@ -3,6 +3,8 @@
 #include "options.h"
 #include "text_fields.h"
 
+#include <nx/script/ScriptDecoders.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -166,6 +168,7 @@ bool parseDecoderSpec(const std::string& option, const std::string& value, Decod
     spec = DecoderSpec{};
     if (option == "--decoder") {
         spec.kind = DecoderSpec::Kind::Protocol;
+        nx::script::enableScriptDecoders();
         auto instance = nx::protocols::parseInstance(value, error);
         if (!instance) {
             error = "--decoder " + error;

@@ -244,6 +244,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (value.empty())
                 return fail("--workspace needs a file name");
             o.workspace = value;
+        } else if (arg == "--trust-scripts") {
+            o.trustScripts = true;
         } else if (arg == "--table") {
             o.table = true;
         } else if (arg == "--jsonl") {
@@ -378,6 +380,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         return fail("--jsonl is for decode, measure and scan");
     if (o.where && o.command != Command::Decode)
         return fail("--where is for decode");
+    if (o.trustScripts && o.command != Command::Decode)
+        return fail("--trust-scripts is for decode");
     if ((o.until || o.maxCaptures) && o.command != Command::Capture)
         return fail("--until and --max-captures are for capture");
     if (o.maxCaptures && !o.until)

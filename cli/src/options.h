@@ -16,7 +16,8 @@
 namespace nx::cli {
 
 // Exit status of the process.
-enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4, kNoMatch = 5 };
+enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4, kNoMatch = 5,
+                     kScriptFailed = 6 };
 
 enum class Command { None, Scan, Frame, Capture, Render, Measure, Workspace, Decode, Compare };
 
@@ -104,6 +105,8 @@ struct Options {
     std::optional<int> maxCaptures;
     // --jsonl: JSON Lines instead of CSV or text (decode, measure, scan).
     bool jsonl = false;
+    // --trust-scripts: run the Python decoders a --workspace or --in file names.
+    bool trustScripts = false;
 };
 
 struct ParseResult {

@@ -23,6 +23,8 @@ std::string form(const nx::protocols::SettingSpec& s)
     case SettingType::Integer: value = s.max - s.min <= 1000 ? number(s.min) + ".." + number(s.max) : "N"; break;
     case SettingType::Time: value = "TIME"; break;
     case SettingType::Instance: value = "NAME"; break;
+    case SettingType::Text: value = "TEXT"; break;
+    case SettingType::Number: value = "NUMBER"; break;
     case SettingType::Choice:
         for (const std::string& c : s.choices)
             value += (value.empty() ? "" : "|") + c;
@@ -205,7 +207,14 @@ Decoders (decode; one or more, channels by label):
   --spi CLK,MOSI,MISO,CS|none[,MODE[,BITS[,lsb|msb[,cs-high]]]]
                       MOSI or MISO may be none; MODE 0..3 (0), BITS 4..32 (8),
                       bit order (msb), chip select active high (low).
-)" + protocolUsage() + R"(  --table             Print the Decoded Packets table (times relative to the
+)" + protocolUsage() + R"(  --decoder script:file=PATH,on=NAME[,KEY=VALUE...]
+                      A decoder of your own in Python (a class Decoder in the
+                      file PATH) on the frames of the decoder named NAME;
+                      KEY=VALUE sets the script's settings.
+  --trust-scripts     Also run the Python decoders that the --workspace file
+                      or the capture file's set-up names; without it only the
+                      scripts named on the command line run.
+  --table             Print the Decoded Packets table (times relative to the
                       trigger, the decoders' line names).
   --format F          decode --table values: decoder (each decoder's own
                       format, the default), hex, decimal, ascii or binary.
@@ -268,7 +277,8 @@ Exit status: 0 on success, 1 on a bad command line, 2 when no instrument is
 found, 3 when the capture does not arrive in time, 4 when a file cannot be
 written or (measure --in, compare) cannot be read or is damaged, 5 when the
 answer is no (capture --until: no capture matched within --max-captures;
-compare: the captures differ).
+compare: the captures differ), 6 when a user decoder failed (decode: the
+other decoders' rows are still printed).
 )";
 }
 

@@ -1,6 +1,7 @@
 #include "nx/protocols/instance.h"
 #include "nx/protocols/registry.h"
 #include "modules.h"
+#include "nx/protocols/sources.h"
 
 #include <algorithm>
 #include <set>
@@ -61,6 +62,17 @@ std::optional<Instance> parseInstance(std::string_view text, std::string& error)
     const std::string id(text.substr(0, colon));
     Instance inst;
     inst.protocol = findProtocol(id);
+    std::string_view rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
+    if (inst.protocol == nullptr) {
+        if (const ProtocolSource source = protocolSource(id)) {
+            std::string why;
+            inst.protocol = source(rest, why);
+            if (inst.protocol == nullptr) {
+                error = id + ": " + why;
+                return std::nullopt;
+            }
+        }
+    }
     if (inst.protocol == nullptr) {
         error = "unknown decoder '" + id + "' (known:";
         for (const Protocol* p : registry())
@@ -68,7 +80,6 @@ std::optional<Instance> parseInstance(std::string_view text, std::string& error)
         error += ")";
         return std::nullopt;
     }
-    std::string_view rest = colon == std::string_view::npos ? std::string_view() : text.substr(colon + 1);
     inst.protocol = formFor(*inst.protocol, rest, error);
     if (inst.protocol == nullptr)
         return std::nullopt;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -417,7 +418,13 @@ std::vector<InstanceFrames> decodeInstances(const std::vector<Instance>& instanc
             result.error = inst.name + ": " + error;
             continue;
         }
-        decoder->decode(input, result.frames);
+        // A decoder that fails part way (a user's script raising an error)
+        // stops there, keeping the frames it found, and says why.
+        try {
+            decoder->decode(input, result.frames);
+        } catch (const std::exception& e) {
+            result.error = inst.name + ": " + e.what();
+        }
     }
     return results;
 }

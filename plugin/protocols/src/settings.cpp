@@ -194,6 +194,29 @@ bool normaliseSetting(const SettingSpec& spec, std::string_view text, std::strin
         }
         canonical = std::string(text);
         return true;
+    case SettingType::Text:
+        if (text.find(',') != std::string_view::npos) {
+            error = key + "=" + std::string(text) + ": a text here cannot hold a comma";
+            return false;
+        }
+        canonical = std::string(text);
+        return true;
+    case SettingType::Number: {
+        double v = 0;
+        if (!parseNumber(text, v)) {
+            error = key + "=" + std::string(text) + ": not a number";
+            return false;
+        }
+        if (v < spec.min || v > spec.max) {
+            error = key + "=" + std::string(text) + ": out of range " + formatNumber(spec.min) + ".." +
+                    formatNumber(spec.max);
+            return false;
+        }
+        char buf[40];
+        const auto written = std::to_chars(buf, buf + sizeof buf, v); // shortest text that reads back the same
+        canonical.assign(buf, written.ptr);
+        return true;
+    }
     }
     return false;
 }

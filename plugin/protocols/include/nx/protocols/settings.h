@@ -17,6 +17,8 @@ enum class SettingType : std::uint8_t {
     Choice,   // one of `choices`
     Time,     // a duration with a unit (s, ms, us, ns) or in seconds, within [min, max] seconds
     Instance, // the name of another decoder instance of the set-up (stacked decoders)
+    Text,     // any text without a comma (a file path, a label)
+    Number,   // a real number within [min, max]
 };
 
 struct SettingSpec {
