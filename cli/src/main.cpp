@@ -31,6 +31,7 @@ int main(int argc, char** argv)
     case Command::Measure: return runMeasure(o);
     case Command::Workspace: return runWorkspace(o);
     case Command::Decode: return runDecode(o);
+    case Command::Stats: return runStats(o);
     case Command::Compare: return runCompare(o);
     case Command::None: break;
     }

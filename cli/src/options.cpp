@@ -246,6 +246,19 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             o.workspace = value;
         } else if (arg == "--trust-scripts") {
             o.trustScripts = true;
+        } else if (arg == "--channel") {
+            if (auto e = needValue("a channel label"))
+                return fail(*e);
+            o.statsChannel = channelFromLabel(value);
+            if (o.statsChannel < 0)
+                return fail("--channel needs a channel label (A0..A15, B0..B15), not '" + value + "'");
+        } else if (arg == "--from" || arg == "--to") {
+            if (auto e = needValue("a sample number"))
+                return fail(*e);
+            long long n = 0;
+            if (!parseInt(value, 0, 0xFFFFFFFFll, n))
+                return fail(arg + " needs a sample number, not '" + value + "'");
+            (arg == "--from" ? o.statsFrom : o.statsTo) = static_cast<std::uint32_t>(n);
         } else if (arg == "--table") {
             o.table = true;
         } else if (arg == "--jsonl") {
@@ -301,11 +314,11 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             static const std::map<std::string, Command> commands = {
                 {"scan", Command::Scan}, {"frame", Command::Frame},
                 {"capture", Command::Capture}, {"render", Command::Render}, {"measure", Command::Measure},
-                {"workspace", Command::Workspace}, {"decode", Command::Decode},
+                {"workspace", Command::Workspace}, {"decode", Command::Decode}, {"stats", Command::Stats},
                 {"compare", Command::Compare}};
             const auto it = commands.find(arg);
             if (it == commands.end())
-                return fail("unknown command '" + arg + "' (scan, frame, capture, render, measure, workspace, decode, compare)");
+                return fail("unknown command '" + arg + "' (scan, frame, capture, render, measure, workspace, decode, compare, stats)");
             if (o.command != Command::None)
                 return fail("only one command at a time, got a second one: '" + arg + "'");
             o.command = it->second;
@@ -317,7 +330,7 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     if (o.demoScene && !o.demo)
         return fail("--demo-scene is for the simulated instrument: give --demo too");
     if (o.command == Command::None)
-        return fail("no command given (scan, frame, capture, render, measure, workspace, decode, compare; see --help)");
+        return fail("no command given (scan, frame, capture, render, measure, workspace, decode, compare, stats; see --help)");
     if (o.command == Command::Workspace)
         return checkWorkspaceCommand(r);
     if (o.command == Command::Compare)
@@ -328,13 +341,14 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     const auto& s = o.settings;
     if (!takesSettings && (s.rate || s.depth || s.thresholdA || s.thresholdB || s.preTrigger || s.trigger))
         return fail("scan takes no capture settings");
-    if ((o.command == Command::Scan || o.command == Command::Frame || o.command == Command::Measure) &&
+    if ((o.command == Command::Scan || o.command == Command::Frame || o.command == Command::Measure ||
+         o.command == Command::Stats) &&
         !o.out.empty())
         return fail("--out is for capture and render");
     if (o.command != Command::Measure && (!o.marks.empty() || !o.measurements.empty()))
         return fail("--mark and --measurement are for measure");
-    if (o.command != Command::Measure && o.command != Command::Decode && !o.in.empty())
-        return fail("--in is for measure and decode");
+    if (o.command != Command::Measure && o.command != Command::Decode && o.command != Command::Stats && !o.in.empty())
+        return fail("--in is for measure, decode and stats");
     if (!o.in.empty() && (s.rate || s.depth || s.thresholdA || s.thresholdB || s.preTrigger || s.trigger || o.timeout))
         return fail("--in reads the capture from the file: it takes no capture settings or --timeout");
     if (o.command == Command::Measure) {
@@ -367,8 +381,8 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
     if ((!o.buses.empty() || !o.names.empty()) && o.command != Command::Capture && o.command != Command::Render)
         return fail("--bus and --name are for capture and render");
     if (o.timeout && o.command != Command::Capture && o.command != Command::Render && o.command != Command::Measure &&
-        o.command != Command::Decode)
-        return fail("--timeout is for capture, render, measure and decode");
+        o.command != Command::Decode && o.command != Command::Stats)
+        return fail("--timeout is for capture, render, measure, decode and stats");
     if (o.command == Command::Decode && o.decoders.empty() && !o.workspace && o.in.empty())
         return fail("decode needs at least one of --i2c, --uart, --spi, --decoder, or a --workspace or --in file whose "
                     "decoders are switched on");
@@ -376,6 +390,12 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         return fail("--format and --search are for decode --table");
     if (o.table && o.command != Command::Decode)
         return fail("--table is for decode");
+    if (o.command != Command::Stats && (o.statsChannel >= 0 || o.statsFrom || o.statsTo))
+        return fail("--channel, --from and --to are for stats");
+    if (o.command == Command::Stats && o.statsChannel < 0)
+        return fail("stats needs --channel CH (A0..A15, B0..B15)");
+    if (o.statsFrom && o.statsTo && *o.statsFrom >= *o.statsTo)
+        return fail("--from must be below --to (the samples FROM <= s < TO)");
     if (o.jsonl && o.command != Command::Decode && o.command != Command::Measure && o.command != Command::Scan)
         return fail("--jsonl is for decode, measure and scan");
     if (o.where && o.command != Command::Decode)

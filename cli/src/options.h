@@ -19,7 +19,7 @@ namespace nx::cli {
 enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4, kNoMatch = 5,
                      kScriptFailed = 6 };
 
-enum class Command { None, Scan, Frame, Capture, Render, Measure, Workspace, Decode, Compare };
+enum class Command { None, Scan, Frame, Capture, Render, Measure, Workspace, Decode, Compare, Stats };
 
 enum class TriggerKind { Rise, Fall, Edge, Data, Delay, DataEdge, Immediate, Advance };
 
@@ -95,6 +95,11 @@ struct Options {
     bool table = false;
     int valueFormat = -1;
     std::optional<std::string> search;
+    // stats --channel CH [--from SAMPLE] [--to SAMPLE]: the channel (-1 when
+    // not given) and the range from <= s < to (the whole capture without them).
+    int statsChannel = -1;
+    std::optional<std::uint32_t> statsFrom;
+    std::optional<std::uint32_t> statsTo;
     CompareOptions compare; // compare A B
     SeriesOptions series;   // capture --count, --out-dir, --keep
     // decode --where EXPR: only the frames (rows) the filter expression chooses.

@@ -109,6 +109,9 @@ Commands:
              --workspace file, or in the set-up a capture file (--in) keeps.
              With --table: the Decoded Packets pane's CSV instead
              (Time,Sample,Decoder,Line,Kind,Value,Flags).
+  stats      Take one capture (or read one back with --in) and print the
+             timing statistics of one channel (--channel) as JSON: edges,
+             high and low pulse widths, periods, frequency and duty cycle.
   compare A B
              Compare two captures read from files (any kind --in reads) and
              print a line "CH DIFFERING FIRST" for each channel that differs:
@@ -131,7 +134,7 @@ Instrument:
                       clock, so captures complete at once (for tests). The
                       environment variable NXCLI_VIRTUAL_CLOCK=1 does the same.
 
-Settings (frame, capture, render, measure, decode):
+Settings (frame, capture, render, measure, decode, stats):
   --workspace FILE    Start from the set-up of the workspace file FILE (.wnx):
                       capture and trigger settings, buses, channel names, marks,
                       view options, zoom and position. The settings below
@@ -174,7 +177,7 @@ Buses and names (capture, render):
   --name CH=TEXT      Name of a channel, e.g. --name A0=SCL. Repeatable.
                       Names hold at most 63 UTF-16 code units.
 
-Measure (and decode --in):
+Measure (and decode --in, stats --in):
   --in FILE           Read the capture from FILE instead of the instrument. The
                       kind is told by the content (else by the extension):
                       a capture file (.nxc) as saved; a data export (.csv,
@@ -198,6 +201,22 @@ Measure (and decode --in):
                       more. Without it: interval M1 to M2 and cycles of A0.
   --centre SAMPLE     The centre sample, T (default 1024, or the last sample of
                       a shorter capture, as in a new window).
+
+Statistics (stats):
+  --channel CH        The channel, a label A0..A15 or B0..B15.
+  --from SAMPLE --to SAMPLE
+                      The samples FROM <= s < TO (default: the whole capture;
+                      TO past the end is the end). An edge is a sample whose
+                      level differs from the one before it, both in the range;
+                      pulses and periods lie between counted edges, so those
+                      cut by the range ends are not counted.
+                      The JSON keys: channel, from, to, edges, high and low
+                      (count, min, max, mean, stddev of the widths), period
+                      (count, min, max, mean; rising edge to rising edge),
+                      frequency (from the mean period), duty (mean high width
+                      over mean period) and unit: seconds, or samples on an
+                      external clock (frequency then per sample). An empty set
+                      has count 0 and null figures.
 
 Decoders (decode; one or more, channels by label):
   --i2c SCL,SDA

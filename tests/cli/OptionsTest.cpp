@@ -142,7 +142,7 @@ TEST(CliOptions, MeasureCommandLines)
         {{"decode", "--in", "a.nxc", "--uart", "A2,115200"}, ""},
         {{"decode", "--in", "a.nxc", "--depth", "2K", "--uart", "A2,115200"}, "--in reads the capture from the file"},
         {{"measure", "--in", "a.csv", "--out", "b.csv"}, "--out is for capture and render"},
-        {{"capture", "--out", "a.csv", "--in", "b.csv"}, "--in is for measure and decode"},
+        {{"capture", "--out", "a.csv", "--in", "b.csv"}, "--in is for measure, decode and stats"},
         {{"capture", "--out", "a.csv", "--mark", "a=5"}, "--mark and --measurement are for measure"},
         {{"frame", "--centre", "3"}, "--centre is for render and measure"},
         {{"measure", "--mark", "=5"}, "--mark needs a name before '='"},

@@ -51,6 +51,18 @@ TEST(StatsReport, SpreadOfWidthsAndSmallTimes)
     EXPECT_FALSE(r.inSamples);
 }
 
+// Times at the instrument's rates read as written: 10 samples at 2 MS/s
+// are 5e-06 s, 3 samples at 400 MS/s 7.5e-09 s.
+TEST(StatsReport, TimesAtTheRatesReadAsWritten)
+{
+    const auto words = fromLevels(std::string(5, '0') + std::string(10, '1') + std::string(3, '0') + "1", 0);
+    const std::string slow = statsJson(statsReport(channelStats(words, 0, 0, 19), "A0", 5e-7));
+    EXPECT_NE(slow.find("\"high\":{\"count\":1,\"min\":5e-06,"), std::string::npos) << slow;
+    const std::string fast = statsJson(statsReport(channelStats(words, 0, 0, 19), "A0", 2.5e-9));
+    EXPECT_NE(fast.find("\"low\":{\"count\":1,\"min\":7.5e-09,"), std::string::npos) << fast;
+    EXPECT_NE(fast.find("\"period\":{\"count\":1,\"min\":3.25e-08,"), std::string::npos) << fast;
+}
+
 TEST(StatsReport, ExternalClockGivesSamples)
 {
     const auto words = fromLevels("0110011100", 0);

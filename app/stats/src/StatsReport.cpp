@@ -14,16 +14,35 @@ std::optional<double> finite(double v)
     return v;
 }
 
-Figures widthFigures(const WidthSet& s, double scale)
+// Samples to the report's unit. A period whose inverse is a whole number of
+// hertz (every internal rate) divides by that number, so 10 samples at
+// 2 MS/s read 5e-06 rather than 4.9999999999999996e-06.
+struct Scale {
+    double times = 1.0;
+    double divide = 1.0;
+    double operator()(double samples) const { return samples * times / divide; }
+};
+
+Scale scaleOf(double samplePeriod, bool inSamples)
+{
+    if (inSamples)
+        return {};
+    const double hertz = std::round(1.0 / samplePeriod);
+    if (hertz >= 1 && std::abs(hertz * samplePeriod - 1.0) < 1e-12)
+        return {1.0, hertz};
+    return {samplePeriod, 1.0};
+}
+
+Figures widthFigures(const WidthSet& s, const Scale& scale)
 {
     Figures f;
     f.count = s.count;
     if (s.count == 0)
         return f;
-    f.min = static_cast<double>(s.min) * scale;
-    f.max = static_cast<double>(s.max) * scale;
-    f.mean = s.mean() * scale;
-    f.stddev = s.stddev() * scale;
+    f.min = scale(static_cast<double>(s.min));
+    f.max = scale(static_cast<double>(s.max));
+    f.mean = scale(s.mean());
+    f.stddev = scale(s.stddev());
     return f;
 }
 
@@ -75,15 +94,17 @@ StatsReport statsReport(const ChannelStats& stats, const std::string& channelLab
     r.to = stats.to;
     r.edges = stats.edges;
     r.inSamples = !(samplePeriod > 0);
-    const double scale = r.inSamples ? 1.0 : samplePeriod;
+    const Scale scale = scaleOf(samplePeriod, r.inSamples);
     r.high = widthFigures(stats.high, scale);
     r.low = widthFigures(stats.low, scale);
     r.period.count = stats.period.count;
     if (stats.period.count != 0) {
-        r.period.min = static_cast<double>(stats.period.min) * scale;
-        r.period.max = static_cast<double>(stats.period.max) * scale;
-        r.period.mean = stats.period.mean() * scale;
-        r.frequency = finite(1.0 / *r.period.mean);
+        r.period.min = scale(static_cast<double>(stats.period.min));
+        r.period.max = scale(static_cast<double>(stats.period.max));
+        r.period.mean = scale(stats.period.mean());
+        // Periods over their total span, without the rounding of the mean.
+        r.frequency = finite(static_cast<double>(stats.period.count) * scale.divide /
+                             (static_cast<double>(stats.period.sum) * scale.times));
     }
     r.duty = finite(stats.duty());
     return r;
