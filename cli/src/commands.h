@@ -14,7 +14,6 @@ int runRender(const Options& options, int argc, char** argv);
 int runMeasure(const Options& options);
 int runDecode(const Options& options);
 int runStats(const Options& options);
-int runStats(const Options& options);
 // capture --until: captures with the session until one holds a match of the
 // expression, leaving it the shown capture; kOk then, kNoMatch after
 // --max-captures captures without one, or the failure's status (reported).
