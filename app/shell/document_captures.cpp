@@ -1,6 +1,6 @@
 // The document window's capture files: File > Open Capture..., Save
-// Capture... and Recent Captures, and the files given at start or dropped
-// on the window.
+// Capture..., Recent Captures and Export As Session File..., and the files
+// given at start or dropped on the window.
 #include "background_job.h"
 #include "command_ids.h"
 #include "document_window.h"
@@ -13,6 +13,7 @@
 #include <nx/files/CaptureFile.h>
 #include <nx/files/CaptureOpen.h>
 #include <nx/files/DataExport.h>
+#include <nx/files/SessionFile.h>
 #include <nx/model/Channels.h>
 
 #include <QFileDialog>
@@ -56,7 +57,7 @@ void DocumentWindow::openCapture()
     QFileDialog dialog(this, QStringLiteral("Open Capture"));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("Capture Files(*.nxc *.NXC *.vcd *.VCD *.csv *.CSV *.txt *.TXT)"),
+    dialog.setNameFilters({QStringLiteral("Capture Files(*.nxc *.NXC *.vcd *.VCD *.csv *.CSV *.txt *.TXT *.sr *.SR)"),
                            QStringLiteral("All Files(*.*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -74,6 +75,49 @@ void DocumentWindow::saveCapture()
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     saveCaptureTo(dialog.selectedFiles().first());
+}
+
+void DocumentWindow::exportSession()
+{
+    if (captureJob_ && captureJob_->running())
+        return;
+    QFileDialog dialog(this, QStringLiteral("Export As Session File"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters({QStringLiteral("Session File(*.sr *.SR)"), QStringLiteral("All Files(*.*)")});
+    dialog.setDefaultSuffix(QStringLiteral("sr"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    exportSessionTo(dialog.selectedFiles().first());
+}
+
+void DocumentWindow::exportSessionTo(const QString& path)
+{
+    if (captureJob_ && captureJob_->running())
+        return;
+    CaptureRecord shown;
+    {
+        const auto data = doc_->lockDisplayData();
+        shown = data.shownCapture(); // shares the array; a newer capture cannot change it
+    }
+    if (!shown.hasSamples()) {
+        QMessageBox::warning(this, windowTitle(), QStringLiteral("There is no capture to export."));
+        emit sessionExported(false);
+        return;
+    }
+    auto error = std::make_shared<std::string>();
+    auto ok = std::make_shared<bool>(false);
+    const std::string file = path.toStdString();
+    const std::array<std::u16string, 32> names = signalNames; // the worker reads its own copy
+    captureJob_ = std::make_unique<BackgroundJob>(
+        QStringLiteral("Exporting %1...").arg(path),
+        [shown, names, file, error, ok](nx::files::LoadControl& control) {
+            *ok = nx::files::writeSessionFile(file, nx::files::SessionInput{&shown, &names, &control}, error.get());
+        },
+        this, [this, error, ok] {
+            if (!*ok && *error != nx::files::kLoadCancelled)
+                showSaveError(QString::fromStdString(*error));
+            emit sessionExported(*ok);
+        });
 }
 
 void DocumentWindow::openCaptureFrom(const QString& path)

@@ -111,6 +111,7 @@ bool DocumentWindow::handles(int id)
     case ExportCsv:
     case ExportTxt:
     case ExportBmp:
+    case ExportSession:
     case Print:
     case PrintPreview:
     case PrintSetup:
@@ -175,6 +176,9 @@ void DocumentWindow::command(int id)
         return;
     case ExportBmp:
         exportBitmapLater();
+        return;
+    case ExportSession:
+        exportSession();
         return;
     case OpenCapture:
         openCapture();

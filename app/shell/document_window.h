@@ -92,6 +92,10 @@ public:
     // the hook gives. Each signals its outcome when done.
     void openCaptureFrom(const QString& path);
     void saveCaptureTo(const QString& path);
+    // File > Export As Session File: the shown capture as a session file
+    // (.sr) with the channels' names, written in the background; signals
+    // sessionExported.
+    void exportSessionTo(const QString& path);
     // A file named on the command line or dropped on the window: a workspace
     // (.wnx) loads as Load WorkSpace loads it, anything else opens as
     // Open Capture opens it. opensAsFile() says whether `path` is one of
@@ -128,6 +132,7 @@ signals:
     void dataExportFinished(int outcome);
     void captureOpened(bool ok);
     void captureSaved(bool ok);
+    void sessionExported(bool ok);
     void packetsStarted();
     void packetsReady();
     // Show Grid, Show Mark or Show Trigger changed (from the main menu, the
@@ -148,6 +153,7 @@ private:
     void setUpPackets();
     void openCapture();
     void saveCapture();
+    void exportSession();
     void showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCapture> result, const QString& path, int triesLeft,
                                 QStringList notes, bool setUpApplied);
     // After a workspace was loaded into this window: the menus' checks, the

@@ -32,6 +32,7 @@ std::vector<MenuNode> builtinMenuTree()
                       added(item("&Open Capture...\tCtrl+O", OpenCapture)),
                       added(item("&Save Capture...\tCtrl+S", SaveCapture)),
                       added(sub("Recent Captures", {item("(Empty)", RecentCaptureFirst)})), added(sep()),
+                      added(item("Export As Session File...", ExportSession)), added(sep()),
                       item("E&xit", AppExit)}),
         sub("&View", {item("Toolbar", ViewToolbar), item("&Status Bar", ViewStatusBar),
                       item("Control Window", ControlWindow), sep(), item("Show Grid", ShowGrid),

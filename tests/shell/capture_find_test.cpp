@@ -177,6 +177,30 @@ TEST_F(CaptureFindTest, SaveThenOpenWhileRunningShowsTheFileAndStopsTheEngine)
     EXPECT_EQ(texts, QStringList({QStringLiteral("&1 ") + path("kept.nxc")}));
 }
 
+// File > Export As Session File... writes the shown capture; Open Capture
+// reads it back to the same words, channels named as set up.
+TEST_F(CaptureFindTest, ExportAsSessionFileAndOpenItAgain)
+{
+    stopEngine();
+    const std::vector<std::uint32_t> shown = shownWords();
+    ASSERT_FALSE(shown.empty());
+    QSignalSpy exportedSpy(doc_, &DocumentWindow::sessionExported);
+    QString title;
+    answerFileDialog(path("shared"), &title);
+    frame_->action(nx::cmd::ExportSession)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return exportedSpy.count() == 1; }));
+    EXPECT_TRUE(exportedSpy[0][0].toBool());
+    EXPECT_EQ(title, QStringLiteral("Export As Session File"));
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "shared.sr")); // suffix added
+
+    QSignalSpy openedSpy(doc_, &DocumentWindow::captureOpened);
+    answerFileDialog(path("shared.sr"), &title);
+    frame_->action(nx::cmd::OpenCapture)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 1; }));
+    EXPECT_TRUE(openedSpy[0][0].toBool());
+    ASSERT_TRUE(waitUntil([&] { return shownWords() == shown; }));
+}
+
 TEST_F(CaptureFindTest, RecentEntryOpensADumpAndTheWorkspaceHookTravels)
 {
     stopEngine();
