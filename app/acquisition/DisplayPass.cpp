@@ -2,6 +2,7 @@
 // display commands, publish.
 #include "nx/acquisition/CNXDoc.h"
 
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -17,9 +18,30 @@ int CNXDoc::runDisplayPass()
     return redrawNeeded_;
 }
 
+void CNXDoc::offerCapture(CaptureRecord capture)
+{
+    if (capture.valid == 0)
+        return;
+    CaptureRecord dropped;
+    std::lock_guard lock(offeredMutex_);
+    dropped = std::exchange(offered_, std::move(capture));
+}
+
 void CNXDoc::takeOver()
 {
-    if (slot_.tryTakeOver(working_) == nx::HandOverSlot::TakeResult::Taken) {
+    // A capture from the instrument goes to the observer whether or not it
+    // is shown; one offered (a file, a history entry) is shown before it.
+    CaptureRecord arrived;
+    const bool taken = slot_.tryTakeOver(arrived) == nx::HandOverSlot::TakeResult::Taken;
+    if (taken && observer_ != nullptr)
+        observer_->captureTaken(arrived);
+    CaptureRecord offered;
+    {
+        std::lock_guard lock(offeredMutex_);
+        offered = std::exchange(offered_, CaptureRecord{});
+    }
+    if (offered.valid != 0 || (taken && followNewest_)) {
+        working_ = offered.valid != 0 ? std::move(offered) : std::move(arrived);
         workingFromShown_ = false;
         const std::uint32_t count = working_.sampleCount;
         if (centreSample_ >= count)

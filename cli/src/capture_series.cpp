@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace nx::cli {
@@ -28,6 +29,7 @@ bool captureSeries(Session& session, const Options& o, Failure& failure)
         }
     }
     const int count = o.series.count.value_or(1);
+    std::optional<std::chrono::system_clock::time_point> last; // the time in the last name written
     for (int i = 0; i < count; ++i) {
         if (i > 0) // a single capture ends the run: start the next one
             session.doc().queueDeviceCommand(EngineCommand::make(nx::op::SetRunState, 1));
@@ -35,7 +37,12 @@ bool captureSeries(Session& session, const Options& o, Failure& failure)
             return false;
         if (!o.series.outDir)
             continue;
-        const fs::path file = nx::history::freeSeriesPath(folder, std::chrono::system_clock::now());
+        // Never before the last name: --keep may have freed an earlier one.
+        auto time = std::chrono::system_clock::now();
+        if (last && time <= *last)
+            time = *last + std::chrono::milliseconds(1);
+        const fs::path file = nx::history::freeSeriesPath(folder, time);
+        last = nx::history::seriesTime(file.filename().string());
         std::string err;
         if (!writeCaptureFileOf(session, file.string(), &err)) {
             failure = {kFileError, file.string() + ": " + nx::files::saveErrorMessage(err)};

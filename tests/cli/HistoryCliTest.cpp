@@ -195,22 +195,24 @@ TEST_F(HistoryCli, CaptureSeriesWritesNamedFilesAndKeepsTheNewest)
     std::ofstream(out / "capture-2000-01-01T00-00-00.000.nxc") << "an earlier run's";
     std::ofstream(out / "capture-2000-01-01T00-00-00.000.nxc.bak") << "mine too";
 
-    CliResult r = nxcli({"--demo", "capture", "--depth", "2K", "--count", "3", "--out-dir", out.string(), "--keep", "2"});
+    CliResult r = nxcli({"--demo", "capture", "--depth", "2K", "--count", "4", "--out-dir", out.string(), "--keep", "2"});
     ASSERT_EQ(r.status, 0) << r.err;
-    // Three files written (their paths printed), two left: the newest.
+    // Four files written (their paths printed, in order even when a deleted
+    // one freed an earlier name), two left: the newest.
     std::vector<std::string> printed;
     std::istringstream lines(r.out);
     for (std::string line; std::getline(lines, line);)
         printed.push_back(fs::path(line).filename().string());
-    ASSERT_EQ(printed.size(), 3u);
+    ASSERT_EQ(printed.size(), 4u);
     for (const auto& name : printed)
         EXPECT_TRUE(nx::history::isSeriesFileName(name)) << name;
     EXPECT_LT(printed[0], printed[1]);
     EXPECT_LT(printed[1], printed[2]);
+    EXPECT_LT(printed[2], printed[3]);
     const auto left = nx::history::seriesFiles(out);
     ASSERT_EQ(left.size(), 2u);
-    EXPECT_EQ(left[0].filename(), printed[1]);
-    EXPECT_EQ(left[1].filename(), printed[2]);
+    EXPECT_EQ(left[0].filename(), printed[2]);
+    EXPECT_EQ(left[1].filename(), printed[3]);
     EXPECT_TRUE(fs::exists(out / "notes.txt"));
     EXPECT_TRUE(fs::exists(out / "capture-2000-01-01T00-00-00.000.nxc.bak"));
     // Each file is a capture that reads back.

@@ -46,6 +46,8 @@ TEST_F(SeriesNames, NamesCarryTheTimeToTheMillisecond)
     EXPECT_EQ(seriesFileName(kTime), "capture-2026-12-15T15-04-05.123.nxc");
     EXPECT_EQ(seriesFileName(kTime + std::chrono::milliseconds(877)), "capture-2026-12-15T15-04-06.000.nxc");
     EXPECT_TRUE(isSeriesFileName("capture-2026-12-15T15-04-05.123.nxc"));
+    EXPECT_EQ(seriesTime("capture-2026-12-15T15-04-05.123.nxc"), std::optional(kTime));
+    EXPECT_EQ(seriesTime("mine.nxc"), std::nullopt);
     for (const char* other : {"capture-2026-12-15T15-04-05.12.nxc", "capture-2026-12-15T15-04-05.123.nxc.bak",
                               "Capture-2026-12-15T15-04-05.123.nxc", "capture-2026-12-15 15-04-05.123.nxc",
                               "capture-2026-12-15T15-04-05.123.NXC", "capture-abcd-12-15T15-04-05.123.nxc"})

@@ -36,6 +36,30 @@ bool isSeriesFileName(std::string_view name)
     return true;
 }
 
+std::optional<std::chrono::system_clock::time_point> seriesTime(std::string_view name)
+{
+    if (!isSeriesFileName(name))
+        return std::nullopt;
+    auto number = [&](std::size_t at, std::size_t digits) {
+        int v = 0;
+        for (std::size_t i = 0; i < digits; ++i)
+            v = v * 10 + (name[at + i] - '0');
+        return v;
+    };
+    std::tm local{};
+    local.tm_year = number(8, 4) - 1900;
+    local.tm_mon = number(13, 2) - 1;
+    local.tm_mday = number(16, 2);
+    local.tm_hour = number(19, 2);
+    local.tm_min = number(22, 2);
+    local.tm_sec = number(25, 2);
+    local.tm_isdst = -1;
+    const std::time_t seconds = std::mktime(&local);
+    if (seconds == static_cast<std::time_t>(-1))
+        return std::nullopt;
+    return std::chrono::system_clock::from_time_t(seconds) + std::chrono::milliseconds(number(28, 3));
+}
+
 std::filesystem::path freeSeriesPath(const std::filesystem::path& folder, std::chrono::system_clock::time_point time,
                                      const std::vector<std::string>& alsoTaken)
 {

@@ -19,6 +19,7 @@
 //     doc.startThreads();                   // also posts 1126 once
 // Closing: the destructor (or stopThreads()) stops both threads and waits
 // for them; no pass starts once stopping has begun.
+#include "nx/acquisition/CaptureObserver.h"
 #include "nx/acquisition/CaptureRecord.h"
 #include "nx/acquisition/CommandQueue.h"
 #include "nx/acquisition/DeviceSettings.h"
@@ -71,6 +72,8 @@ public:
     // ---- wiring; set before startThreads, must outlive the threads
     void setMessageSink(nx::MessageSink* sink) { sink_ = sink; }
     void setDisplayPreparer(nx::DisplayPreparer* preparer) { preparer_ = preparer; }
+    // Told of every capture taken from the instrument (the capture history).
+    void setCaptureObserver(nx::CaptureObserver* observer) { observer_ = observer; }
 
     // ---- opening and closing
     // Sets the device index and resets the settings to their defaults.
@@ -88,9 +91,15 @@ public:
     // ---- queues (any thread)
     void queueDeviceCommand(const EngineCommand& command);
     void queueDisplayCommand(const EngineCommand& command);
-    // Hands a capture over as a fetch does (one read back from a file, say);
-    // the next display pass shows it. An invalid record is never taken.
-    void offerCapture(CaptureRecord capture) { slot_.handOver(std::move(capture)); }
+    // Shows a capture that did not come from the instrument (one read back
+    // from a file, or one of the capture history) at the next display pass,
+    // whether or not new captures are followed. The capture observer is not
+    // told of it. An invalid record is never taken.
+    void offerCapture(CaptureRecord capture);
+    // On (the default): each new capture from the instrument is shown. Off:
+    // new captures go to the capture observer only and the shown one stays.
+    void setFollowNewest(bool follow) { followNewest_ = follow; }
+    bool followNewest() const { return followNewest_; }
     // Bus Setup OK: stores `list` as pendingBuses and queues Apply Bus List
     // (19), under the display queue's lock.
     void queueBusList(const CNXSignal& list);
@@ -162,6 +171,7 @@ private:
 
     nx::MessageSink* sink_ = nullptr;
     nx::DisplayPreparer* preparer_ = nullptr;
+    nx::CaptureObserver* observer_ = nullptr;
 
     DeviceSettings settings_;
     nx::decoders::DecoderSettings decoderSettings_;
@@ -176,6 +186,9 @@ private:
     nx::CommandQueue deviceQueue_{nx::CommandQueue::Key::Opcode};
     nx::CommandQueue displayQueue_{nx::CommandQueue::Key::OpcodeAndParameter};
     nx::HandOverSlot slot_;
+    std::atomic<bool> followNewest_{true};
+    std::mutex offeredMutex_; // guards offered_ only; never held with another lock
+    CaptureRecord offered_;
 
     // Display state.
     std::atomic<double> zoomFactor_{2.0};

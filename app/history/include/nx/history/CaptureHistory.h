@@ -7,6 +7,7 @@
 // use elsewhere is passed over and stays listed, so nothing is freed under
 // its user, and leaves at a later addition once it is let go. The newest
 // entry never leaves. Any thread may call any member.
+#include <nx/acquisition/CaptureObserver.h>
 #include <nx/acquisition/CaptureRecord.h>
 
 #include <chrono>
@@ -31,7 +32,7 @@ struct EntryInfo {
     std::optional<bool> matched; // whether a "Stop when" expression matched, once it ran
 };
 
-class CaptureHistory {
+class CaptureHistory final : public nx::CaptureObserver {
 public:
     static constexpr std::uint64_t kDefaultBudget = std::uint64_t{1} << 30;
 
@@ -66,6 +67,8 @@ public:
     bool setMatched(std::uint64_t serial, bool matched);
 
     void clear();
+
+    void captureTaken(const CaptureRecord& capture) override { add(capture, Clock::now()); }
 
     // Bytes of memory the machine has.
     static std::uint64_t physicalMemory();

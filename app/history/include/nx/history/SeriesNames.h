@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,9 @@ std::string seriesFileName(std::chrono::system_clock::time_point time);
 
 // Whether `name` (a file name without folder) is one of seriesFileName's.
 bool isSeriesFileName(std::string_view name);
+
+// The time a series file name carries (local time); nothing for another name.
+std::optional<std::chrono::system_clock::time_point> seriesTime(std::string_view name);
 
 // The first name from `time` on, 1 ms at a time, that no file in `folder`
 // has (nor any of `alsoTaken`, names about to be written).
