@@ -8,21 +8,31 @@
 #include <nx/protocols/instance.h>
 #include <nx/protocols/run.h>
 
+#include <algorithm>
+
 namespace {
 
 using nxbench::Traffic;
 
 void decode(benchmark::State& state, Traffic traffic, bool glitches)
 {
-    std::string text = nxbench::decoderFor(traffic);
-    if (glitches)
-        text += ",glitch=3us"; // three samples
     std::string error;
-    auto instance = nx::protocols::parseInstance(text, error);
     std::vector<nx::protocols::Instance> set;
-    if (instance)
+    std::string all = nxbench::decoderFor(traffic);
+    for (std::size_t from = 0; from <= all.size();) {
+        const std::size_t semi = std::min(all.find(';', from), all.size());
+        std::string text = all.substr(from, semi - from);
+        from = semi + 1;
+        if (glitches && text.find("on=") == std::string::npos)
+            text += ",glitch=3us"; // three samples
+        auto instance = nx::protocols::parseInstance(text, error);
+        if (!instance) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
         set.push_back(*instance);
-    if (!instance || !nx::protocols::nameInstances(set, {}, error)) {
+    }
+    if (!nx::protocols::nameInstances(set, {}, error)) {
         state.SkipWithError(error.c_str());
         return;
     }
@@ -30,9 +40,11 @@ void decode(benchmark::State& state, Traffic traffic, bool glitches)
     std::size_t frames = 0;
     std::string failed;
     nxbench::timeBest(state, samples.size_bytes(), [&] {
-        auto results = nx::protocols::decodeInstances(set, samples, nxbench::kBusyPeriod);
-        frames = results[0].frames.rows.size();
-        failed = results[0].error;
+        auto results = nx::protocols::decodeInstances(set, samples, nxbench::samplePeriodFor(traffic));
+        frames = results.back().frames.rows.size();
+        for (const auto& r : results)
+            if (!r.error.empty())
+                failed = r.error;
         benchmark::DoNotOptimize(frames);
     });
     if (!failed.empty())
@@ -52,6 +64,14 @@ void BM_DecodeParallel64M(benchmark::State& s) { decode(s, Traffic::Parallel, fa
 void BM_DecodeParallelGlitch64M(benchmark::State& s) { decode(s, Traffic::Parallel, true); }
 void BM_DecodeI2s64M(benchmark::State& s) { decode(s, Traffic::I2s, false); }
 void BM_DecodeI2sGlitch64M(benchmark::State& s) { decode(s, Traffic::I2s, true); }
+// Stacked decoders are timed with the decoder below them.
+void BM_DecodeSwd64M(benchmark::State& s) { decode(s, Traffic::Swd, false); }
+void BM_DecodeJtag64M(benchmark::State& s) { decode(s, Traffic::Jtag, false); }
+void BM_DecodeMdio64M(benchmark::State& s) { decode(s, Traffic::Mdio, false); }
+void BM_DecodeUsb64M(benchmark::State& s) { decode(s, Traffic::Usb, false); }
+void BM_DecodeModbus64M(benchmark::State& s) { decode(s, Traffic::Modbus, false); }
+void BM_DecodeSmbus64M(benchmark::State& s) { decode(s, Traffic::Smbus, false); }
+void BM_DecodeSpiFlash64M(benchmark::State& s) { decode(s, Traffic::SpiFlash, false); }
 
 } // namespace
 
@@ -69,3 +89,10 @@ BENCHMARK(BM_DecodeParallel64M)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DecodeParallelGlitch64M)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DecodeI2s64M)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DecodeI2sGlitch64M)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeSwd64M)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeJtag64M)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeMdio64M)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeUsb64M)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeModbus64M)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeSmbus64M)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DecodeSpiFlash64M)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -142,6 +142,169 @@ void i2s(nx::sim::WaveformBuilder& b)
     nx::sim::writeI2sFrames(b, kI2sSck, kI2sWs, kI2sSd, 0, clock, 16, frames);
 }
 
+// The buses scene's channels.
+constexpr int kSwdClk = 0, kSwdIo = 2, kTck = 4, kTms = 6, kTdi = 8, kTdo = 10, kMdc = 12, kMdio = 14;
+constexpr int kDp = 16, kDm = 20, kModbus = 22, kSmbScl = 24, kSmbSda = 26;
+constexpr int kFlashClk = 1, kFlashMosi = 3, kFlashMiso = 5, kFlashCs = 7;
+constexpr std::int64_t kClock = 8 * kUs; // clocked buses: eight samples a clock
+
+void swd(nx::sim::WaveformBuilder& b)
+{
+    b.constant(kSwdClk, false);
+    b.constant(kSwdIo, false);
+    Lcg r;
+    unsigned k = 0;
+    fill([&](std::int64_t t) -> std::int64_t {
+        if (t + 120 * kClock > kPattern)
+            return 0;
+        if (k++ % 64 == 0)
+            return nx::sim::writeSwdLineReset(b, kSwdClk, kSwdIo, t, kClock);
+        nx::sim::SwdPacket p;
+        const std::uint32_t v = r.next();
+        p.ap = (v & 1u) != 0;
+        p.read = (v & 2u) != 0;
+        p.addr = static_cast<std::uint8_t>(v & 0xCu);
+        p.ack = k % 16 == 3 ? 2 : 1;
+        p.data = r.next() << 8 | r.byte();
+        return nx::sim::writeSwdPacket(b, kSwdClk, kSwdIo, t, kClock, p);
+    });
+}
+
+void jtag(nx::sim::WaveformBuilder& b)
+{
+    b.constant(kTck, false);
+    Lcg r;
+    std::int64_t t = nx::sim::writeJtagClocks(b, kTck, kTms, kTdi, kTdo, 0, kClock, nx::sim::jtagReset());
+    while (t + 60 * kClock <= kPattern) {
+        const bool ir = r.next() % 3 == 0;
+        const int bits = ir ? 5 : 32;
+        const auto scan = nx::sim::jtagScan(ir, r.next(), r.next(), bits);
+        t = nx::sim::writeJtagClocks(b, kTck, kTms, kTdi, kTdo, t, kClock, scan);
+    }
+}
+
+void mdio(nx::sim::WaveformBuilder& b)
+{
+    b.constant(kMdc, false);
+    b.constant(kMdio, true);
+    Lcg r;
+    fill([&](std::int64_t t) -> std::int64_t {
+        if (t + 70 * kClock > kPattern)
+            return 0;
+        nx::sim::MdioFrame f;
+        const std::uint32_t v = r.next();
+        f.clause45 = (v & 1u) != 0;
+        f.op = static_cast<std::uint8_t>(f.clause45 ? (v >> 1) & 3u : 1u + ((v >> 1) & 1u));
+        f.phy = static_cast<std::uint8_t>((v >> 3) & 31u);
+        f.reg = static_cast<std::uint8_t>((v >> 8) & 31u);
+        f.data = static_cast<std::uint16_t>(r.next());
+        return nx::sim::writeMdioFrame(b, kMdc, kMdio, t, kClock, f) + 2 * kClock;
+    });
+}
+
+void usb(nx::sim::WaveformBuilder& b)
+{
+    // Low speed with eight samples a bit: the capture's samples stand for
+    // 1 / 12 MHz each (samplePeriodFor), the waveform counts one a microsecond.
+    constexpr std::int64_t bit = 8 * kUs;
+    nx::sim::usbIdle(b, kDp, kDm, false);
+    Lcg r;
+    unsigned k = 0;
+    fill([&](std::int64_t t) -> std::int64_t {
+        if (t + 200 * bit > kPattern)
+            return 0;
+        std::vector<std::uint8_t> p;
+        switch (k++ % 4) {
+        case 0: p = nx::sim::usbToken(0x9, static_cast<std::uint8_t>(r.byte() & 0x7F), r.byte() & 15u); break;
+        case 1: {
+            std::vector<std::uint8_t> d(r.next() % 9);
+            for (auto& x : d)
+                x = r.byte();
+            p = nx::sim::usbData(k % 8 < 4 ? 0x3 : 0xB, d);
+            break;
+        }
+        case 2: p = nx::sim::usbHandshake(0x2); break;
+        default: p = nx::sim::usbSof(static_cast<std::uint16_t>(r.next() & 0x7FF)); break;
+        }
+        return nx::sim::writeUsbPacket(b, kDp, kDm, t, bit, false, p) + 4 * bit;
+    });
+}
+
+void modbus(nx::sim::WaveformBuilder& b)
+{
+    constexpr std::int64_t bit = 1'000'000'000'000 / 115200;
+    b.constant(kModbus, true);
+    Lcg r;
+    fill([&](std::int64_t t) -> std::int64_t {
+        if (t + 200 * 11 * bit > kPattern)
+            return 0;
+        std::vector<std::uint8_t> f{static_cast<std::uint8_t>(1 + r.next() % 247), 0x03};
+        for (unsigned i = 0, n = 4 + r.next() % 8; i < n; ++i)
+            f.push_back(r.byte());
+        const std::uint16_t crc = nx::sim::modbusCrc(f);
+        f.push_back(static_cast<std::uint8_t>(crc & 0xFF));
+        f.push_back(static_cast<std::uint8_t>(crc >> 8));
+        return nx::sim::writeUartBytes(b, kModbus, t, bit, f, nx::sim::UartParity::Even, 1) + 45 * bit;
+    });
+}
+
+void smbus(nx::sim::WaveformBuilder& b)
+{
+    b.constant(kSmbScl, true);
+    b.constant(kSmbSda, true);
+    Lcg r;
+    unsigned k = 0;
+    fill([&](std::int64_t t) -> std::int64_t {
+        if (t + 100 * 10 * kUs > kPattern)
+            return 0;
+        const std::uint8_t addr = 0x40 << 1;
+        std::vector<std::uint8_t> bytes{addr, r.byte()};
+        int restart = -1;
+        if (k++ % 2 == 0) {
+            bytes.push_back(r.byte());
+            bytes.push_back(r.byte());
+        } else {
+            restart = 2;
+            bytes.push_back(addr | 1u);
+            bytes.push_back(r.byte());
+            bytes.push_back(r.byte());
+        }
+        bytes.push_back(nx::sim::smbusPec(bytes));
+        // 100 kHz: ten samples a bit, as a 1 MS/s capture of a standard-mode bus has them.
+        return nx::sim::writeI2cTransaction(b, kSmbScl, kSmbSda, t, 2500'000, bytes, restart) + 20 * kUs;
+    });
+}
+
+void spiFlash(nx::sim::WaveformBuilder& b)
+{
+    b.constant(kFlashClk, false);
+    b.constant(kFlashCs, true);
+    Lcg r;
+    unsigned k = 0;
+    fill([&](std::int64_t t) -> std::int64_t {
+        if (t + 40 * 8 * kClock > kPattern)
+            return 0;
+        std::vector<std::uint8_t> out, in;
+        const std::uint32_t at = r.next() & 0xFFFF00u;
+        switch (k++ % 3) {
+        case 0:
+            out = {0x03, static_cast<std::uint8_t>(at >> 16), static_cast<std::uint8_t>(at >> 8), 0};
+            in.assign(4, 0xFF);
+            for (int i = 0; i < 16; ++i)
+                in.push_back(r.byte());
+            break;
+        case 1:
+            out = {0x02, static_cast<std::uint8_t>(at >> 16), static_cast<std::uint8_t>(at >> 8), 0};
+            for (int i = 0; i < 16; ++i)
+                out.push_back(r.byte());
+            break;
+        default: out = {0x05}; in = {0xFF, static_cast<std::uint8_t>(r.byte() & 3u)}; break;
+        }
+        return nx::sim::writeSpiTransfer(b, kFlashClk, kFlashMosi, kFlashMiso, kFlashCs, t, kClock, out, in) +
+               2 * kClock;
+    });
+}
+
 std::uint32_t channelsOf(Traffic traffic)
 {
     switch (traffic) {
@@ -151,6 +314,13 @@ std::uint32_t channelsOf(Traffic traffic)
     case Traffic::Manchester: return 1u << kManchester;
     case Traffic::Parallel: return 0x0002AAAAu; // B0..B8
     case Traffic::I2s: return (1u << kI2sSck) | (1u << kI2sWs) | (1u << kI2sSd);
+    case Traffic::Swd: return (1u << kSwdClk) | (1u << kSwdIo);
+    case Traffic::Jtag: return (1u << kTck) | (1u << kTms) | (1u << kTdi) | (1u << kTdo);
+    case Traffic::Mdio: return (1u << kMdc) | (1u << kMdio);
+    case Traffic::Usb: return (1u << kDp) | (1u << kDm);
+    case Traffic::Modbus: return 1u << kModbus;
+    case Traffic::Smbus: return (1u << kSmbScl) | (1u << kSmbSda);
+    case Traffic::SpiFlash: return (1u << kFlashClk) | (1u << kFlashMosi) | (1u << kFlashMiso) | (1u << kFlashCs);
     }
     return 0;
 }
@@ -165,6 +335,13 @@ void build(Traffic traffic, bool glitches, std::vector<std::uint32_t>& words)
     case Traffic::Manchester: manchester(b); break;
     case Traffic::Parallel: parallel(b); break;
     case Traffic::I2s: i2s(b); break;
+    case Traffic::Swd: swd(b); break;
+    case Traffic::Jtag: jtag(b); break;
+    case Traffic::Mdio: mdio(b); break;
+    case Traffic::Usb: usb(b); break;
+    case Traffic::Modbus: modbus(b); break;
+    case Traffic::Smbus: smbus(b); break;
+    case Traffic::SpiFlash: spiFlash(b); break;
     }
     words.resize(kBusySamples);
     b.build().sample(0, kSample, words.data(), words.size());
@@ -214,8 +391,20 @@ std::string decoderFor(Traffic traffic)
     case Traffic::Manchester: return "manchester:in=A11,bitrate=100000";
     case Traffic::Parallel: return "parallel:clk=B8,data=B0+B1+B2+B3+B4+B5+B6+B7";
     case Traffic::I2s: return "i2s:sck=A12,ws=A13,sd=A14";
+    case Traffic::Swd: return "swd:clk=A0,io=A1";
+    case Traffic::Jtag: return "jtag:tck=A2,tms=A3,tdi=A4,tdo=A5";
+    case Traffic::Mdio: return "mdio:mdc=A6,mdio=A7";
+    case Traffic::Usb: return "usb:dp=A8,dm=A10,speed=low";
+    case Traffic::Modbus: return "uart:rx=A11,baud=115200,parity=even;modbus:on=UART";
+    case Traffic::Smbus: return "i2c:scl=A12,sda=A13;smbus:on=I2C";
+    case Traffic::SpiFlash: return "spiflash:clk=B0,mosi=B1,miso=B2,cs=B3";
     }
     return {};
+}
+
+double samplePeriodFor(Traffic traffic)
+{
+    return traffic == Traffic::Usb ? 1.0 / (1.5e6 * 8) : kBusyPeriod;
 }
 
 std::span<const std::uint32_t> protocolCapture(Traffic traffic, bool glitches)

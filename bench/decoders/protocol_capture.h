@@ -14,10 +14,14 @@
 
 namespace nxbench {
 
-enum class Traffic { Can, Lin, OneWire, Manchester, Parallel, I2s };
+enum class Traffic { Can, Lin, OneWire, Manchester, Parallel, I2s, Swd, Jtag, Mdio, Usb, Modbus, Smbus, SpiFlash };
 
-// The --decoder text that decodes the traffic.
+// The --decoder text that decodes the traffic; a stacked decoder's set-up
+// is its lower instance, ';', and the decoder on top of it.
 std::string decoderFor(Traffic traffic);
+// Seconds a sample: kBusyPeriod but for USB, whose low speed capture has
+// eight samples a bit.
+double samplePeriodFor(Traffic traffic);
 
 std::span<const std::uint32_t> protocolCapture(Traffic traffic, bool glitches);
 

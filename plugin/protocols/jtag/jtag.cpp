@@ -5,8 +5,10 @@
 // Shift-IR or Shift-DR, the first bit shifted the least significant.
 #include "../src/clocked.h"
 #include "../src/modules.h"
+#include "../src/texts.h"
 
 #include <array>
+#include <cstdio>
 
 namespace nx::protocols {
 namespace {
@@ -41,6 +43,7 @@ public:
     void decode(const Input& input, Frames& out) override
     {
         detail::ClockEdges e(input.samples, tck_, true, input.cancel);
+        out.rows.reserve(out.rows.size() + input.samples.size() / 16 + 16); // address space; pages as rows come
         State state = kUnknown;
         int ones = 0;
         std::uint32_t entered = 0;
@@ -80,25 +83,40 @@ public:
     }
 
 private:
-    static void emitState(Frames& out, State s, std::uint32_t start, std::uint32_t end)
+    void emitState(Frames& out, State s, std::uint32_t start, std::uint32_t end)
     {
-        out.addText(detail::row(kState, start, end < start ? start : end), kNames[s]);
+        names_.add(out, detail::row(kState, start, end < start ? start : end), s, [s] { return std::string(kNames[s]); });
     }
 
     void emitShift(Frames& out, bool ir, std::uint32_t end)
     {
-        const std::string count = "/" + std::to_string(in_.size());
-        out.addText(detail::row(ir ? kIr : kDr, shiftStart_, end), detail::hexOfBits(in_) + count);
+        out.addText(detail::row(ir ? kIr : kDr, shiftStart_, end), shifted(in_));
         if (tdo_ != 0)
-            out.addText(detail::row(ir ? kIrOut : kDrOut, shiftStart_, end), detail::hexOfBits(outBits_) + count);
+            out.addText(detail::row(ir ? kIrOut : kDrOut, shiftStart_, end), shifted(outBits_));
         in_.clear();
         outBits_.clear();
+    }
+
+    // "0x1F/5": the bits as hex, the first shifted the least significant, and their count.
+    static std::string shifted(const std::vector<bool>& bits)
+    {
+        if (bits.size() > 64)
+            return detail::hexOfBits(bits) + "/" + std::to_string(bits.size());
+        std::uint64_t v = 0;
+        for (std::size_t k = 0; k < bits.size(); ++k)
+            v |= static_cast<std::uint64_t>(bits[k]) << k;
+        char buf[40];
+        const int digits = bits.empty() ? 1 : static_cast<int>((bits.size() + 3) / 4);
+        const int len = std::snprintf(buf, sizeof buf, "0x%0*llX/%zu", digits, static_cast<unsigned long long>(v),
+                                      bits.size());
+        return std::string(buf, static_cast<std::size_t>(len));
     }
 
     int tck_;
     std::uint32_t tms_, tdi_, tdo_;
     std::vector<bool> in_, outBits_;
     std::uint32_t shiftStart_ = 0;
+    detail::SharedTexts<16> names_;
 };
 
 std::unique_ptr<Decoder> make(const Settings& s, double, std::string&)

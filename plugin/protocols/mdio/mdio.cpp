@@ -23,6 +23,7 @@ public:
     void decode(const Input& input, Frames& out) override
     {
         detail::ClockEdges e(input.samples, mdc_, true, input.cancel);
+        out.rows.reserve(out.rows.size() + input.samples.size() / 32 + 16);
         std::size_t k = 0;
         std::size_t frameEnd = 0; // the edge after the last frame: a frame may follow at once
         bool prev = false;

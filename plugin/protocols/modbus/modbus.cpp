@@ -8,6 +8,7 @@
 #include "../src/bits.h"
 #include "../src/modules.h"
 #include "../src/stacked.h"
+#include "../src/texts.h"
 
 #include <nx/decode/decoders.h>
 
@@ -63,7 +64,7 @@ public:
     }
 
 private:
-    static void frames(const Frames& lower, const detail::LowerKinds& k, Frames& out)
+    void frames(const Frames& lower, const detail::LowerKinds& k, Frames& out)
     {
         std::vector<Byte> frame;
         for (const Frame& f : lower.rows) {
@@ -82,7 +83,7 @@ private:
         emit(frame, out);
     }
 
-    static void emit(const std::vector<Byte>& b, Frames& out)
+    void emit(const std::vector<Byte>& b, Frames& out)
     {
         if (b.empty())
             return;
@@ -94,10 +95,13 @@ private:
         }
         out.rows.push_back(detail::row(kAddress, b[0].start, b[0].end, b[0].value, 8));
         const unsigned fn = b[1].value;
-        std::string text = detail::hexByte(fn);
-        if (const char* name = functionName(fn))
-            text += std::string(" ") + name;
-        out.addText(detail::row(kFunction, b[1].start, b[1].end, 0, 0, (fn & 0x80u) != 0 ? kException : 0u), text);
+        functions_.add(out, detail::row(kFunction, b[1].start, b[1].end, 0, 0, (fn & 0x80u) != 0 ? kException : 0u), fn,
+                       [fn] {
+                           std::string text = detail::hexByte(fn);
+                           if (const char* name = functionName(fn))
+                               text += std::string(" ") + name;
+                           return text;
+                       });
         unsigned crc = 0xFFFF;
         for (std::size_t i = 0; i + 2 < b.size(); ++i) {
             crc ^= b[i].value;
@@ -113,6 +117,7 @@ private:
     }
 
     nx::decode::UartSettings uart_;
+    detail::SharedTexts<256> functions_;
 };
 
 std::unique_ptr<Decoder> make(const Settings& s, double samplePeriod, std::string& error)

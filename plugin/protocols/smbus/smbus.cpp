@@ -5,6 +5,7 @@
 // register starting at 0) of every byte before it, addresses included.
 #include "../src/modules.h"
 #include "../src/stacked.h"
+#include "../src/texts.h"
 
 #include <nx/decode/decoders.h>
 
@@ -123,7 +124,7 @@ public:
     }
 
 private:
-    void transaction(const std::vector<Item>& t, Frames& out) const
+    void transaction(const std::vector<Item>& t, Frames& out)
     {
         std::size_t bytes = 0;
         std::size_t last = 0;
@@ -148,10 +149,13 @@ private:
             if (it.address)
                 continue;
             if (first && write) {
-                std::string text = detail::hexByte(it.value);
-                if (const char* name = commandName(it.value))
-                    text += std::string(" ") + name;
-                out.addText(detail::row(kCommand, it.start, it.end), text);
+                const unsigned v = it.value;
+                commands_.add(out, detail::row(kCommand, it.start, it.end), v, [v] {
+                    std::string text = detail::hexByte(v);
+                    if (const char* name = commandName(v))
+                        text += std::string(" ") + name;
+                    return text;
+                });
             } else {
                 out.rows.push_back(detail::row(kData, it.start, it.end, it.value, 8));
             }
@@ -161,6 +165,7 @@ private:
 
     nx::decode::I2cSettings i2c_;
     bool pec_;
+    detail::SharedTexts<256> commands_;
 };
 
 std::unique_ptr<Decoder> make(const Settings& s, double, std::string&)

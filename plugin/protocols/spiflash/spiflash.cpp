@@ -6,9 +6,10 @@
 // command boundaries from chip select; stacked on one SPI instance (its
 // MOSI line) it sees the MOSI side only and takes a pause of more than two
 // byte times as the end of a command.
-#include "../src/bits.h"
+#include "../src/clocked.h"
 #include "../src/modules.h"
 #include "../src/stacked.h"
+#include "../src/texts.h"
 
 #include <nx/decode/decoders.h>
 
@@ -81,26 +82,47 @@ public:
             command(cmd, out);
             return;
         }
-        const nx::decode::Frames mosi = nx::decode::decodeSpi(input.samples, mosi_, {input.cancel});
-        nx::decode::SpiSettings misoSettings = mosi_;
-        misoSettings.data = miso_;
-        const nx::decode::Frames miso = nx::decode::decodeSpi(input.samples, misoSettings, {input.cancel});
+        // Both data lines at once, at the sampling edge of the mode, while chip select is active.
+        const bool onRising = ((mosi_.mode >> 1) & 1) == (mosi_.mode & 1);
+        detail::ClockEdges e(input.samples, mosi_.clock, onRising, input.cancel);
         const detail::Line cs(input.samples, mosi_.chipSelect);
         const bool active = mosi_.csActiveHigh;
+        const std::uint32_t csBit = 1u << mosi_.chipSelect;
+        const std::uint32_t csOn = active ? csBit : 0u;
+        const std::uint32_t mosiBit = 1u << mosi_.data;
+        const std::uint32_t misoBit = 1u << miso_;
+        out.rows.reserve(out.rows.size() + input.samples.size() / 64 + 16);
         std::vector<Byte> cmd;
-        std::size_t m = 0;
-        for (const nx::decode::Frame& f : mosi) {
-            if (f.kind != nx::decode::FrameKind::Data)
+        constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
+        std::uint32_t csOff = kUnknown; // where chip select next goes inactive
+        unsigned o = 0, in = 0;
+        int bits = 0;
+        std::uint32_t first = 0;
+        for (std::size_t k = 0; e.has(k); ++k) {
+            e.drop(k);
+            const std::uint32_t at = e.at(k);
+            const std::uint32_t w = e.word(k);
+            if ((w & csBit) != csOn)
                 continue;
-            while (m < miso.size() && miso[m].start < f.start)
-                ++m;
-            const int in = m < miso.size() && miso[m].start == f.start ? static_cast<int>(miso[m].value & 0xFFu) : -1;
-            // Chip select went inactive since the last byte: a new command.
-            if (!cmd.empty() && cs.nextChange(cmd.back().end, active) < f.start) {
-                command(cmd, out);
-                cmd.clear();
+            if (csOff == kUnknown || csOff < at) {
+                // Chip select went inactive since the last edge taken: a new command.
+                if (csOff != kUnknown) {
+                    command(cmd, out);
+                    cmd.clear();
+                    bits = 0;
+                }
+                csOff = cs.nextChange(at, active);
             }
-            cmd.push_back({static_cast<unsigned>(f.value & 0xFFu), in, f.start, f.end});
+            if (bits == 0) {
+                first = at;
+                o = in = 0;
+            }
+            o = o << 1 | ((w & mosiBit) != 0 ? 1u : 0u);
+            in = in << 1 | ((w & misoBit) != 0 ? 1u : 0u);
+            if (++bits == 8) {
+                cmd.push_back({o, static_cast<int>(in), first, at});
+                bits = 0;
+            }
         }
         command(cmd, out);
     }
@@ -111,10 +133,12 @@ private:
         if (b.empty())
             return;
         const Command* c = find(b[0].out);
-        std::string text = detail::hexByte(b[0].out);
-        if (c != nullptr)
-            text += std::string(" ") + c->name;
-        out.addText(detail::row(kCommand, b[0].start, b[0].end), text);
+        commands_.add(out, detail::row(kCommand, b[0].start, b[0].end), b[0].out, [&] {
+            std::string text = detail::hexByte(b[0].out);
+            if (c != nullptr)
+                text += std::string(" ") + c->name;
+            return text;
+        });
         if (c == nullptr)
             return;
         std::size_t i = 1;
@@ -146,6 +170,7 @@ private:
     nx::decode::SpiSettings mosi_;
     int miso_;
     bool fourByte_ = false;
+    detail::SharedTexts<256> commands_;
 };
 
 std::unique_ptr<Decoder> make(const Settings& s, double, std::string&)

@@ -5,6 +5,9 @@
 #include "bits.h"
 
 #include <cstdint>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <span>
 #include <vector>
 
@@ -13,7 +16,8 @@ namespace nx::protocols::detail {
 class ClockEdges {
 public:
     ClockEdges(std::span<const std::uint32_t> samples, int clock, bool rising, const volatile std::int32_t* cancel)
-        : w_(samples.data()), clock_(samples, clock), rising_(rising), cancel_(cancel)
+        : w_(samples.data()), clock_(samples, clock), clockChannel_(clock >= 0 && clock < 32 ? clock : 0),
+          rising_(rising), cancel_(cancel)
     {
     }
 
@@ -42,27 +46,61 @@ public:
     std::uint32_t size() const { return clock_.size(); }
 
 private:
+    // Finds the next edges, 16 samples at a time: the clock's levels as a
+    // bit mask, edges where a bit differs from the one before it.
     bool more()
     {
         if (done_ || cancel_.stop(next_))
             return false;
         const std::size_t had = at_.size();
         const std::uint32_t n = clock_.size();
-        for (int k = 0; k < 256; ++k) {
-            const std::uint32_t before = clock_.nextChange(next_, rising_);
-            const std::uint32_t edge = before >= n ? n : clock_.nextChange(before, !rising_);
-            if (edge >= n) {
-                done_ = true;
-                break;
+        std::uint32_t i = next_;
+        bool prev = n == 0 ? false : clock_.at(i == 0 ? 0 : i - 1);
+        while (i < n && at_.size() - had < 256) {
+            if (i + 16 <= n) {
+                const std::uint32_t m = levels16(i);
+                const std::uint32_t before = (m << 1 | (prev ? 1u : 0u)) & 0xFFFFu;
+                std::uint32_t edges = rising_ ? m & ~before : ~m & before & 0xFFFFu;
+                while (edges != 0) {
+                    at_.push_back(i + static_cast<std::uint32_t>(__builtin_ctz(edges)));
+                    edges &= edges - 1;
+                }
+                prev = (m >> 15) != 0;
+                i += 16;
+            } else {
+                const bool level = clock_.at(i);
+                if (level != prev && level == rising_)
+                    at_.push_back(i);
+                prev = level;
+                ++i;
             }
-            at_.push_back(edge);
-            next_ = edge + 1;
         }
+        next_ = i;
+        done_ = i >= n;
         return at_.size() != had;
+    }
+
+    // Bit j: the clock's level at sample i + j.
+    std::uint32_t levels16(std::uint32_t i) const
+    {
+#if defined(__SSE2__)
+        const __m128i by = _mm_cvtsi32_si128(31 - clockChannel_);
+        const auto four = [&](std::uint32_t o) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w_ + i + o));
+            return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v, by))));
+        };
+        return four(0) | four(4) << 4 | four(8) << 8 | four(12) << 12;
+#else
+        std::uint32_t m = 0;
+        for (std::uint32_t j = 0; j < 16; ++j)
+            m |= (clock_.at(i + j) ? 1u : 0u) << j;
+        return m;
+#endif
     }
 
     const std::uint32_t* w_;
     Line clock_;
+    int clockChannel_;
     bool rising_;
     CancelCheck cancel_;
     std::vector<std::uint32_t> at_;

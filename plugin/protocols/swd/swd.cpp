@@ -6,6 +6,7 @@
 // are a line reset.
 #include "../src/clocked.h"
 #include "../src/modules.h"
+#include "../src/texts.h"
 
 #include <cstdio>
 
@@ -24,6 +25,7 @@ public:
     void decode(const Input& input, Frames& out) override
     {
         detail::ClockEdges e(input.samples, clk_, true, input.cancel);
+        out.rows.reserve(out.rows.size() + input.samples.size() / 32 + 16);
         std::size_t k = 0;
         while (e.has(k)) {
             e.drop(k);
@@ -64,16 +66,19 @@ private:
     }
 
     // Decodes the packet whose request starts at edge k; returns the edge after it.
-    std::size_t packet(detail::ClockEdges& e, std::size_t k, Frames& out) const
+    std::size_t packet(detail::ClockEdges& e, std::size_t k, Frames& out)
     {
         const std::uint32_t req = bits(e, k, 8);
         const bool ap = (req >> 1) & 1u;
         const bool read = (req >> 2) & 1u;
         const std::uint32_t addr = ((req >> 3) & 3u) << 2;
         const bool parityOk = (__builtin_popcount((req >> 1) & 0x1Fu) & 1) == 0;
-        char text[24];
-        std::snprintf(text, sizeof text, "%s %c 0x%X", ap ? "AP" : "DP", read ? 'R' : 'W', addr);
-        out.addText(detail::row(kRequest, e.at(k), end(e, k + 7), 0, 0, parityOk ? 0u : kParityError), text);
+        texts_.add(out, detail::row(kRequest, e.at(k), end(e, k + 7), 0, 0, parityOk ? 0u : kParityError),
+                   (req >> 1) & 0xFu, [&] {
+                       char text[24];
+                       std::snprintf(text, sizeof text, "%s %c 0x%X", ap ? "AP" : "DP", read ? 'R' : 'W', addr);
+                       return std::string(text);
+                   });
         if (!e.has(k + 11)) {
             if (e.has(k + 8))
                 out.rows.push_back(detail::row(kTurnaround, e.at(k + 8), end(e, k + 8)));
@@ -82,7 +87,7 @@ private:
         out.rows.push_back(detail::row(kTurnaround, e.at(k + 8), end(e, k + 8)));
         const std::uint32_t ack = bits(e, k + 9, 3);
         const char* name = ack == 1 ? "OK" : ack == 2 ? "WAIT" : ack == 4 ? "FAULT" : "none";
-        out.addText(detail::row(kAck, e.at(k + 9), end(e, k + 11)), name);
+        texts_.add(out, detail::row(kAck, e.at(k + 9), end(e, k + 11)), 16 + ack, [name] { return std::string(name); });
         std::size_t next = k + 12;
         if (ack == 2 || ack == 4 || (ack == 1 && !read)) {
             if (!e.has(next))
@@ -108,6 +113,7 @@ private:
 
     int clk_;
     std::uint32_t io_;
+    detail::SharedTexts<24> texts_;
 };
 
 std::unique_ptr<Decoder> make(const Settings& s, double, std::string&)

@@ -8,6 +8,7 @@
 // packet's bytes and CRC16. SE0 longer than 2.5 us is a bus reset.
 #include "../src/bits.h"
 #include "../src/modules.h"
+#include "../src/texts.h"
 
 #include <cmath>
 #include <vector>
@@ -29,19 +30,19 @@ const char* pidName(unsigned pid)
 
 // CRC5 and CRC16 of bits in the order sent, with the shift register
 // reflected so that the result goes out LSB first like every other field.
-unsigned crc5(const std::vector<bool>& bits, std::size_t from, std::size_t count)
+unsigned crc5(const std::vector<std::uint8_t>& bits, std::size_t from, std::size_t count)
 {
     unsigned c = 0x1F;
     for (std::size_t k = from; k < from + count; ++k)
-        c = ((c ^ (bits[k] ? 1u : 0u)) & 1u) != 0 ? (c >> 1) ^ 0x14u : c >> 1;
+        c = ((c ^ bits[k]) & 1u) != 0 ? (c >> 1) ^ 0x14u : c >> 1;
     return ~c & 0x1Fu;
 }
 
-unsigned crc16(const std::vector<bool>& bits, std::size_t from, std::size_t count)
+unsigned crc16(const std::vector<std::uint8_t>& bits, std::size_t from, std::size_t count)
 {
     unsigned c = 0xFFFF;
     for (std::size_t k = from; k < from + count; ++k)
-        c = ((c ^ (bits[k] ? 1u : 0u)) & 1u) != 0 ? (c >> 1) ^ 0xA001u : c >> 1;
+        c = ((c ^ bits[k]) & 1u) != 0 ? (c >> 1) ^ 0xA001u : c >> 1;
     return ~c & 0xFFFFu;
 }
 
@@ -58,6 +59,7 @@ public:
         w_ = input.samples.data();
         n_ = static_cast<std::uint32_t>(input.samples.size());
         detail::CancelCheck cancel(input.cancel);
+        out.rows.reserve(out.rows.size() + n_ / 32 + 16);
         std::uint32_t pos = 0;
         while (pos < n_ && !cancel.stop(pos)) {
             const std::uint32_t p = detail::findChange(w_, pos, n_, mask_, j_);
@@ -79,7 +81,14 @@ public:
 
 private:
     std::uint32_t state(std::uint32_t i) const { return w_[i] & mask_; }
-    std::uint32_t at(double t) const { return detail::sampleAt(t, n_); }
+    // The sample nearest t (kept inside the capture); a cast, not floor(), on this hot path.
+    std::uint32_t at(double t) const
+    {
+        if (t <= 0)
+            return 0;
+        const double r = t + 0.5;
+        return r >= n_ ? n_ - 1 : static_cast<std::uint32_t>(r);
+    }
 
     // Reads the packet whose SYNC starts with the edge at p; returns where
     // to look for the next one.
@@ -101,7 +110,18 @@ private:
                 break; // the capture ends inside the packet
             std::uint32_t s = state(c);
             if (s != prev) {
-                const std::uint32_t e = detail::findChange(w_, last + 1, n_, mask_, state(last));
+                // The edge lies after the last bit's middle and at or before
+                // c, most likely half a bit before c: look there first.
+                const std::uint32_t was = state(last);
+                const double guess = static_cast<double>(c) - 0.5 * L_;
+                std::uint32_t e = guess <= last + 1.0 ? last + 1 : static_cast<std::uint32_t>(guess);
+                if (state(e) == was) {
+                    while (e < c && state(e) == was)
+                        ++e;
+                } else {
+                    while (e > last + 1 && state(e - 1) != was)
+                        --e;
+                }
                 if (e <= c && (state(e) == s || s == 0)) {
                     // The edge starts this bit: the bit clock follows it.
                     edge = e;
@@ -134,7 +154,7 @@ private:
                 continue; // the stuffed 0
             }
             ones = one ? ones + 1 : 0;
-            bits_.push_back(one);
+            bits_.push_back(one ? 1 : 0);
             starts_.push_back(bitStart);
         }
         const std::uint32_t end = se0 < n_ ? se0 : last + 1;
@@ -169,7 +189,7 @@ private:
     {
         std::uint64_t v = 0;
         for (std::size_t b = 0; b < count; ++b)
-            if (bits_[from + b])
+            if (bits_[from + b] != 0)
                 v |= std::uint64_t{1} << b;
         return v;
     }
@@ -181,7 +201,7 @@ private:
         return detail::row(kind, s, e > s ? e - 1 : s, value, bits, flags);
     }
 
-    void emit(Frames& out, bool stuffError) const
+    void emit(Frames& out, bool stuffError)
     {
         const std::size_t first = out.rows.size();
         const std::size_t n = bits_.size();
@@ -201,7 +221,7 @@ private:
         const auto pidByte = static_cast<unsigned>(field(8, 8));
         const unsigned pid = pidByte & 15u;
         const bool pidOk = (pidByte >> 4) == (~pid & 15u);
-        out.addText(span(kPid, 8, 8, 0, 0, pidOk ? 0u : kPidError), pidName(pid));
+        pidTexts_.add(out, span(kPid, 8, 8, 0, 0, pidOk ? 0u : kPidError), pid, [pid] { return std::string(pidName(pid)); });
         const std::size_t rest = n - 16;
         if (pid == 0x1 || pid == 0x9 || pid == 0xD || pid == 0x4) {
             if (rest >= 16) {
@@ -236,8 +256,9 @@ private:
     double resetSamples_;
     const std::uint32_t* w_ = nullptr;
     std::uint32_t n_ = 0;
-    std::vector<bool> bits_;
+    std::vector<std::uint8_t> bits_;
     std::vector<std::uint32_t> starts_;
+    detail::SharedTexts<16> pidTexts_;
 };
 
 std::unique_ptr<Decoder> make(const Settings& s, double samplePeriod, std::string& error)
