@@ -4,6 +4,7 @@
 // to-dominant edge; a frame is looked for only after seven recessive bits,
 // so decoding picks up at the next frame after a broken one.
 #include "../src/bits.h"
+#include "../src/line_bits.h"
 #include "../src/modules.h"
 
 namespace nx::protocols {
@@ -36,9 +37,7 @@ public:
 
     void decode(const Input& input, Frames& out) override
     {
-        const detail::Line line(input.samples, rx_);
-        w_ = input.samples.data();
-        mask_ = rx_ >= 0 && rx_ < 32 ? 1u << rx_ : 0u;
+        const detail::LineBits line(input.samples, rx_);
         detail::CancelCheck cancel(input.cancel);
         const std::uint32_t n = line.size();
         std::uint32_t pos = 0;
@@ -66,7 +65,7 @@ private:
     // Reads the raw bit that starts at bitStart_ and moves bitStart_ to the
     // next bit, re-synchronised on a recessive-to-dominant edge before the
     // next sample point. False at the end of the capture.
-    bool raw(const detail::Line& line, Bit& bit)
+    bool raw(const detail::LineBits& line, Bit& bit)
     {
         const std::uint32_t n = line.size();
         const double s = bitStart_ + samplePoint_ * L_;
@@ -79,13 +78,13 @@ private:
         std::uint32_t from = detail::sampleAt(s, n) + 1;
         const auto end = static_cast<std::uint32_t>(std::min<double>(limit, n));
         if (bit.level && from < end) {
-            const std::uint32_t fall = detail::findChange(w_, from, end, mask_, mask_);
+            const std::uint32_t fall = line.nextChange(from, end, true);
             if (fall < end)
                 next = fall;
         } else if (from < end) {
-            const std::uint32_t rise = detail::findChange(w_, from, end, mask_, 0);
+            const std::uint32_t rise = line.nextChange(from, end, false);
             if (rise < end) {
-                const std::uint32_t fall = detail::findChange(w_, rise, end, mask_, mask_);
+                const std::uint32_t fall = line.nextChange(rise, end, true);
                 if (fall < end)
                     next = fall;
             }
@@ -98,7 +97,7 @@ private:
 
     // A de-stuffed bit. False at the end of the capture or on a stuff error
     // (then stuffError_ is set and errorBit_ is the offending bit).
-    bool stuffed(const detail::Line& line, Bit& bit)
+    bool stuffed(const detail::LineBits& line, Bit& bit)
     {
         if (!raw(line, bit))
             return false;
@@ -132,7 +131,7 @@ private:
     }
 
     // Reads `count` de-stuffed bits MSB first into value.
-    bool field(const detail::Line& line, int count, std::uint64_t& value, std::uint32_t& start, std::uint32_t& end)
+    bool field(const detail::LineBits& line, int count, std::uint64_t& value, std::uint32_t& start, std::uint32_t& end)
     {
         Bit b;
         value = 0;
@@ -148,7 +147,7 @@ private:
     }
 
     // Decodes the frame whose SOF edge is at `sof`; returns where to go on.
-    std::uint32_t frame(const detail::Line& line, std::uint32_t sof, Frames& out)
+    std::uint32_t frame(const detail::LineBits& line, std::uint32_t sof, Frames& out)
     {
         bitStart_ = sof;
         run_ = 0;
@@ -244,8 +243,6 @@ private:
     double L_;
     double samplePoint_;
     // Bit reader state of the frame being read.
-    const std::uint32_t* w_ = nullptr;
-    std::uint32_t mask_ = 0;
     double bitStart_ = 0;
     int run_ = 0;
     bool runLevel_ = true;

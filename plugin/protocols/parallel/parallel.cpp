@@ -33,8 +33,23 @@ public:
     std::uint32_t count(const std::uint32_t* w, std::uint32_t n) const
     {
         std::uint32_t edges = 0;
-        for (std::uint32_t i = 1; i < n; ++i)
-            edges += ((w[i] & ~w[i - 1] & rise_) | (w[i - 1] & ~w[i] & fall_)) != 0 ? 1u : 0u;
+        std::uint32_t i = 1;
+#if defined(__SSE2__)
+        // Each lane counts the samples without an edge (a compare gives -1).
+        const __m128i zero = _mm_setzero_si128();
+        __m128i quiet = zero;
+        const std::uint32_t first = i;
+        for (; n - i >= 4; i += 4) {
+            const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
+            const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i - 1));
+            quiet = _mm_sub_epi32(quiet, _mm_cmpeq_epi32(lanes(cur, prev), zero));
+        }
+        alignas(16) std::uint32_t q[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(q), quiet);
+        edges = (i - first) - (q[0] + q[1] + q[2] + q[3]);
+#endif
+        for (; i < n; ++i)
+            edges += scalar(w[i], w[i - 1]) ? 1u : 0u;
         return edges;
     }
 

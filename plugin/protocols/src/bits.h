@@ -81,11 +81,14 @@ inline std::string tooFast(const std::string& what)
     return "a bit at this " + what + " is shorter than two samples; capture at a higher rate";
 }
 
+// The sample nearest to position t, kept inside the capture. For t > 0 the
+// conversion's truncation is the floor, and count is whole, so no call to
+// floor is needed (this runs for every bit of every frame).
 inline std::uint32_t sampleAt(double t, std::uint32_t count)
 {
     if (t <= 0)
         return 0;
-    const double r = std::floor(t + 0.5);
+    const double r = t + 0.5;
     return r >= count ? count - 1 : static_cast<std::uint32_t>(r);
 }
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -335,6 +337,40 @@ private:
     std::uint32_t* copy_ = nullptr;
 };
 
+// The filtered copy of a deep capture is kept for the next decode that
+// filters: a fresh buffer of that size spends longer in page faults than in
+// the copy itself. A decode that filters nothing lets it go.
+class SpareStorage {
+public:
+    static std::vector<std::uint32_t> take()
+    {
+        std::lock_guard lock(mutex());
+        return std::exchange(spare(), {});
+    }
+    static void give(std::vector<std::uint32_t> storage)
+    {
+        std::lock_guard lock(mutex());
+        if (storage.capacity() > spare().capacity())
+            spare() = std::move(storage);
+    }
+    static void drop()
+    {
+        std::vector<std::uint32_t> gone = take();
+    }
+
+private:
+    static std::mutex& mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static std::vector<std::uint32_t>& spare()
+    {
+        static std::vector<std::uint32_t> v;
+        return v;
+    }
+};
+
 } // namespace
 
 std::span<const std::uint32_t> removeGlitches(std::span<const std::uint32_t> samples, std::uint32_t mask,
@@ -368,6 +404,11 @@ std::vector<InstanceFrames> decodeInstances(const std::vector<Instance>& instanc
                                             const volatile std::int32_t* cancel)
 {
     std::vector<InstanceFrames> results(instances.size());
+    bool filters = false;
+    for (const Instance& inst : instances)
+        filters = filters || inst.glitch > 0;
+    if (!filters)
+        SpareStorage::drop();
     for (std::size_t k = 0; k < instances.size(); ++k) {
         const Instance& inst = instances[k];
         InstanceFrames& result = results[k];
@@ -407,6 +448,7 @@ std::vector<InstanceFrames> decodeInstances(const std::vector<Instance>& instanc
                 continue;
             }
             if (inst.glitch > 0) {
+                filtered = SpareStorage::take();
                 const double ratio = inst.glitch / samplePeriod;
                 const auto minSamples = static_cast<std::uint32_t>(std::min(4.0e9, std::ceil(ratio - 1e-9)));
                 input.samples = removeGlitches(samples, inst.channelMask(), minSamples, filtered);
@@ -425,6 +467,8 @@ std::vector<InstanceFrames> decodeInstances(const std::vector<Instance>& instanc
         } catch (const std::exception& e) {
             result.error = inst.name + ": " + e.what();
         }
+        if (filtered.capacity() != 0)
+            SpareStorage::give(std::move(filtered));
     }
     return results;
 }
