@@ -269,6 +269,55 @@ TEST(PacketTable, SearchMatchesALookAtEveryCell)
 // Instances of the decoder framework join the table: named by their
 // protocol, merged in time order with the other lines, searchable, and red
 // only for the flags that report a fault.
+// The lines decode side by side and merge in two halves at once: the rows
+// must be every line's own frames in time order, on a tie the earlier line
+// first, exactly as one line after the other and one merge would give them.
+// Random words on every channel give each line frames at random places and
+// ties between lines; enough of them that the merge splits.
+TEST(PacketTable, LinesDecodedTogetherMergeAsOneAfterTheOther)
+{
+    for (const unsigned seed : {7u, 8u}) {
+        constexpr std::uint32_t n = 3'000'000;
+        std::mt19937 rng(seed);
+        std::vector<std::uint32_t> words(n);
+        std::uint32_t cur = 0;
+        for (auto& w : words) {
+            cur ^= rng() & rng(); // each channel flips a quarter of the time
+            w = cur;
+        }
+        DecoderSettings s = simDecoders();
+        s.protocols = {{"parallel:clk=A9,data=B0+B1+B2", 0x00FF0000, true}};
+        const std::vector<PacketLine> lines = packetLines(s, kRate2M).lines;
+        ASSERT_EQ(lines.size(), 6u);
+        const std::span<const std::uint32_t> samples(words.data(), n);
+        const auto table = PacketTable::decode(samples, kRate2M, 0, lines);
+        ASSERT_GT(table->size(), 100'000u);
+
+        struct Row {
+            std::uint32_t start, line, frame;
+        };
+        std::vector<Row> expected;
+        std::vector<std::shared_ptr<const PacketTable>> alone;
+        for (std::uint32_t l = 0; l < lines.size(); ++l) {
+            alone.push_back(PacketTable::decode(samples, kRate2M, 0, {lines[l]}));
+            for (std::uint32_t k = 0; k < alone[l]->size(); ++k)
+                expected.push_back({alone[l]->start(k), l, k});
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const Row& a, const Row& b) {
+            return a.start < b.start || (a.start == b.start && a.line < b.line);
+        });
+        ASSERT_EQ(table->size(), expected.size());
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+            const Row& e = expected[r];
+            ASSERT_EQ(&table->line(r), &table->lines()[e.line]) << "row " << r;
+            if (table->isProtocolRow(r))
+                ASSERT_EQ(table->protocolFrame(r), alone[e.line]->protocolFrame(e.frame)) << "row " << r;
+            else
+                ASSERT_EQ(table->frame(r), alone[e.line]->frame(e.frame)) << "row " << r;
+        }
+    }
+}
+
 TEST(PacketTable, FrameworkInstancesJoinTheTable)
 {
     DecoderSettings s = simDecoders();

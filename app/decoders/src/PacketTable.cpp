@@ -11,7 +11,9 @@
 #include <array>
 #include <charconv>
 #include <ostream>
-#include <queue>
+#include <functional>
+#include <system_error>
+#include <thread>
 
 namespace nx::decoders {
 
@@ -42,34 +44,128 @@ bool usableLine(const PacketLine& l)
 
 constexpr std::uint16_t kTroubleFlags = kNack | kParityError | kFramingError | kIncomplete;
 
-// Every frame of every line by start sample; on a tie the earlier line
-// first, within a line the order kept. Lines of both kinds.
-LineFrames mergeAll(const std::vector<Frames>& frames, const std::vector<nx::protocols::Frames>& protocol,
-                    const std::vector<char>& isProtocol)
+// Where a line's start samples lie: the first frame's `start` and the
+// distance from one frame to the next.
+struct StartColumn {
+    const std::uint32_t* first = nullptr;
+    std::size_t stride = 0; // in words
+    std::size_t count = 0;
+    std::uint32_t at(std::size_t k) const { return first[k * stride]; }
+};
+
+template <typename F>
+StartColumn startColumn(const F* frames, std::size_t count)
 {
-    const std::size_t lines = frames.size();
-    auto count = [&](std::size_t l) { return isProtocol[l] ? protocol[l].rows.size() : frames[l].size(); };
-    auto startOf = [&](std::size_t l, std::size_t k) {
-        return isProtocol[l] ? protocol[l].rows[k].start : frames[l][k].start;
-    };
+    static_assert(sizeof(F) % sizeof(std::uint32_t) == 0);
+    if (count == 0)
+        return {};
+    return {&frames->start, sizeof(F) / sizeof(std::uint32_t), count};
+}
+
+bool sortedByStart(const StartColumn& c)
+{
+    for (std::size_t k = 1; k < c.count; ++k)
+        if (c.at(k) < c.at(k - 1))
+            return false;
+    return true;
+}
+
+// Merges frames [from[l], to[l]) of every line into `out`: each time the
+// earliest head, on a tie the earlier line; within a line the order kept.
+void mergeRange(const std::vector<StartColumn>& lines, const std::vector<std::size_t>& from,
+                const std::vector<std::size_t>& to, LineFrame* out)
+{
+    constexpr std::uint64_t kDone = ~std::uint64_t{0};
+    const std::size_t n = lines.size();
+    std::vector<std::uint64_t> head(n);
+    std::vector<std::size_t> next(from);
+    for (std::size_t l = 0; l < n; ++l)
+        head[l] = next[l] < to[l] ? lines[l].at(next[l]) : kDone;
+    for (;;) {
+        std::size_t best = 0;
+        for (std::size_t l = 1; l < n; ++l)
+            if (head[l] < head[best])
+                best = l;
+        if (n == 0 || head[best] == kDone)
+            return;
+        *out++ = {static_cast<std::uint32_t>(best), static_cast<std::uint32_t>(next[best])};
+        ++next[best];
+        head[best] = next[best] < to[best] ? lines[best].at(next[best]) : kDone;
+    }
+}
+
+// Every frame of every line by start sample; on a tie the earlier line
+// first, within a line the order kept. Lines in time order (as decoders
+// give them) are merged in two halves at once, split at a start sample
+// that divides the frames about evenly.
+LineFrames mergeAll(const std::vector<StartColumn>& lines, bool allSorted)
+{
+    const std::size_t n = lines.size();
     std::size_t total = 0;
-    for (std::size_t l = 0; l < lines; ++l)
-        total += count(l);
-    LineFrames order;
-    order.reserve(total);
-    using Head = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>; // start, line, frame
-    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
-    for (std::size_t l = 0; l < lines; ++l)
-        if (count(l) != 0)
-            heads.emplace(startOf(l, 0), static_cast<std::uint32_t>(l), 0u);
-    while (!heads.empty()) {
-        const auto [start, l, k] = heads.top();
-        heads.pop();
-        order.push_back({l, k});
-        if (k + 1 < count(l))
-            heads.emplace(startOf(l, k + 1), l, k + 1);
+    for (const StartColumn& c : lines)
+        total += c.count;
+    LineFrames order(total);
+    std::vector<std::size_t> zero(n, 0), ends(n);
+    for (std::size_t l = 0; l < n; ++l)
+        ends[l] = lines[l].count;
+    if (!allSorted || total < (std::size_t{1} << 16) || std::thread::hardware_concurrency() < 2) {
+        mergeRange(lines, zero, ends, order.data());
+        return order;
+    }
+    // Frames before the split sample go to the first half.
+    std::vector<std::size_t> cut(n);
+    auto cutAt = [&](std::uint64_t split) {
+        std::size_t before = 0;
+        for (std::size_t l = 0; l < n; ++l) {
+            std::size_t lo = 0, hi = lines[l].count;
+            while (lo < hi) {
+                const std::size_t mid = lo + (hi - lo) / 2;
+                if (lines[l].at(mid) < split)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            cut[l] = lo;
+            before += lo;
+        }
+        return before;
+    };
+    std::uint64_t lo = 0, hi = std::uint64_t{1} << 32;
+    while (lo < hi) {
+        const std::uint64_t mid = lo + (hi - lo) / 2;
+        if (cutAt(mid) < total / 2)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    const std::size_t before = cutAt(lo);
+    try {
+        std::jthread second([&] { mergeRange(lines, cut, ends, order.data() + before); });
+        mergeRange(lines, zero, cut, order.data());
+    } catch (const std::system_error&) {
+        mergeRange(lines, zero, ends, order.data()); // no second thread: one pass
     }
     return order;
+}
+
+// Runs the tasks on this thread and, where there are more cores, on one
+// more thread each, every thread taking the next task not yet taken.
+void runTasks(const std::vector<std::function<void()>>& tasks)
+{
+    std::atomic<std::size_t> next{0};
+    auto take = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < tasks.size();)
+            tasks[i]();
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::jthread> helpers;
+    try {
+        for (std::size_t k = 1; k < std::min(cores, tasks.size()); ++k)
+            helpers.emplace_back(take);
+    } catch (const std::system_error&) {
+        // The threads that started, and this one, do it all.
+    }
+    take();
 }
 
 Frames decodeLine(const PacketLine& l, Samples samples, const volatile std::int32_t* cancel)
@@ -201,39 +297,61 @@ std::shared_ptr<const PacketTable> PacketTable::decode(std::span<const std::uint
     table->rateIndex_ = rateIndex;
     table->triggerSample_ = triggerSample;
     table->lines_ = std::move(lines);
-    std::vector<const Frames*> byLine;
     const std::size_t count = table->lines_.size();
-    table->frames_.reserve(count);
+    table->frames_.resize(count);
     table->protocolFrames_.resize(count);
     table->isProtocolLine_.assign(count, 0);
+    std::vector<StartColumn> starts(count);
+    std::vector<char> sorted(count, 1);
     std::vector<nx::protocols::Instance> instances;
     std::vector<std::size_t> instanceLines;
+    // The lines decode at once on the cores there are, the slower kinds
+    // first so that the last one to finish is a quick one.
+    std::vector<std::size_t> plain;
     for (std::size_t i = 0; i < count; ++i) {
         const PacketLine& l = table->lines_[i];
         if (const auto* inst = std::get_if<nx::protocols::Instance>(&l.settings)) {
             table->isProtocolLine_[i] = 1;
             instances.push_back(*inst);
             instanceLines.push_back(i);
-            table->frames_.emplace_back();
-        } else {
-            table->frames_.push_back(usableLine(l) ? decodeLine(l, samples, cancel) : Frames{});
+        } else if (usableLine(l)) {
+            plain.push_back(i);
         }
-        byLine.push_back(&table->frames_.back());
     }
-    if (instances.empty()) {
-        table->order_ = mergeLines(byLine);
-        return table;
+    auto cost = [&](std::size_t i) {
+        const auto& v = table->lines_[i].settings;
+        return std::holds_alternative<I2cSettings>(v) ? 0 : std::holds_alternative<SpiSettings>(v) ? 1 : 2;
+    };
+    std::stable_sort(plain.begin(), plain.end(), [&](std::size_t a, std::size_t b) { return cost(a) < cost(b); });
+    std::vector<std::function<void()>> tasks;
+    if (!instances.empty()) {
+        tasks.emplace_back([&] {
+            const auto rate = static_cast<unsigned>(rateIndex);
+            const double period = isExternalClock(rate) ? 0.0 : samplePeriod(rate);
+            std::vector<nx::protocols::InstanceFrames> results =
+                nx::protocols::decodeInstances(instances, samples, period, cancel);
+            for (std::size_t k = 0; k < results.size(); ++k) {
+                const std::size_t at = instanceLines[k];
+                table->protocolFrames_[at] = std::move(results[k].frames);
+                const auto& rows = table->protocolFrames_[at].rows;
+                starts[at] = startColumn(rows.data(), rows.size());
+                sorted[at] = sortedByStart(starts[at]);
+            }
+            for (const auto& r : results)
+                if (!r.error.empty())
+                    table->problems_.push_back(r.error);
+        });
     }
-    const auto rate = static_cast<unsigned>(rateIndex);
-    const double period = isExternalClock(rate) ? 0.0 : samplePeriod(rate);
-    std::vector<nx::protocols::InstanceFrames> results =
-        nx::protocols::decodeInstances(instances, samples, period, cancel);
-    for (std::size_t k = 0; k < results.size(); ++k) {
-        if (!results[k].error.empty())
-            table->problems_.push_back(results[k].error);
-        table->protocolFrames_[instanceLines[k]] = std::move(results[k].frames);
+    for (const std::size_t i : plain) {
+        tasks.emplace_back([&, i] {
+            Frames& f = table->frames_[i];
+            f = decodeLine(table->lines_[i], samples, cancel);
+            starts[i] = startColumn(f.data(), f.size());
+            sorted[i] = sortedByStart(starts[i]);
+        });
     }
-    table->order_ = mergeAll(table->frames_, table->protocolFrames_, table->isProtocolLine_);
+    runTasks(tasks);
+    table->order_ = mergeAll(starts, std::all_of(sorted.begin(), sorted.end(), [](char c) { return c != 0; }));
     return table;
 }
 
@@ -343,6 +461,33 @@ std::vector<std::uint32_t> PacketTable::find(std::string_view needle, int format
             flagsHit[flags] = contains(flagsText(flags), low) ? 1 : 0;
         return flagsHit[flags] != 0;
     };
+    // A value's text depends on the value, the format and the word length
+    // alone: for short words each value is looked at once per line and
+    // kind (an address or a data word).
+    struct ValueHits {
+        int format = kHex;
+        int bits = 8;
+        std::vector<signed char> known; // by value: -1 not looked at yet
+    };
+    std::vector<ValueHits> valueHits(2 * lines_.size());
+    for (std::size_t l = 0; l < lines_.size(); ++l) {
+        for (int address = 0; address < 2; ++address) {
+            ValueHits& v = valueHits[2 * l + static_cast<std::size_t>(address)];
+            v.format = format == kLineFormat ? lines_[l].format : format;
+            v.bits = address != 0 ? 7 : lines_[l].bits;
+            if (!isProtocolLine_[l] && v.bits >= 1 && v.bits <= 12)
+                v.known.assign(std::size_t{1} << v.bits, -1);
+        }
+    }
+    auto valueMatch = [&](std::size_t l, const Frame& f) {
+        ValueHits& v = valueHits[2 * l + (f.kind == FrameKind::Address ? 1 : 0)];
+        if (f.value >= v.known.size())
+            return contains(valueText(f.value, v.format, v.bits), low);
+        signed char& k = v.known[f.value];
+        if (k < 0)
+            k = contains(valueText(f.value, v.format, v.bits), low) ? 1 : 0;
+        return k != 0;
+    };
     // Sample numbers are digits only; times digits, signs, a point and a unit.
     const bool sampleMayMatch = low.find_first_not_of("0123456789") == std::string::npos;
     const bool timeMayMatch = low.find_first_not_of("0123456789.+-nums") == std::string::npos;
@@ -364,7 +509,7 @@ std::vector<std::uint32_t> PacketTable::find(std::string_view needle, int format
             hit = contains(std::string_view(digits, static_cast<std::size_t>(end - digits)), low);
         }
         if (!hit && (f.kind == FrameKind::Address || f.kind == FrameKind::Data))
-            hit = contains(text(r, kValueColumn, format), low);
+            hit = valueMatch(at.line, f);
         if (!hit && timeMayMatch)
             hit = contains(text(r, kTimeColumn, format), low);
         if (hit)
