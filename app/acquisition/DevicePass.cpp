@@ -26,8 +26,11 @@ void CNXDoc::runDevicePass()
         // An image the instrument did not take is sent again on the next
         // pass: otherwise the instrument would go on with its old settings
         // (or never arm), and its captures would be shown as the new ones.
-        if (armNeeded_ != 0 && SetCmdNX(device) == 1)
+        if (armNeeded_ != 0 && SetCmdNX(device) == 1) {
             armNeeded_ = 0;
+            // While the instrument captures: the array for its words.
+            settings_.prepareFetch();
+        }
         if (ReadCollectStatus(device) == 1 && settings_.fetchCapture() == 1) {
             handOverCapture();
             armNeeded_ = 1;

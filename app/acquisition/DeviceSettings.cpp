@@ -173,6 +173,11 @@ void DeviceSettings::forceTrigger()
     Set_Trig_En(deviceIndex, 0, 0);
 }
 
+void DeviceSettings::prepareFetch()
+{
+    pool_->prepare(depth);
+}
+
 int DeviceSettings::fetchCapture()
 {
     rawBuffer_.reset();

@@ -31,6 +31,26 @@ void* mapAligned(std::size_t bytes)
     madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE); // advice only
     return reinterpret_cast<void*>(aligned);
 }
+
+// Faults in every page of a fresh mapping now rather than one trap a page
+// during the fetch; on kernels without MADV_POPULATE_WRITE a write to each
+// page does the same.
+void faultIn(void* words, std::size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+    if (madvise(words, bytes, MADV_POPULATE_WRITE) == 0)
+        return;
+#endif
+    auto* p = static_cast<volatile unsigned char*>(words);
+    for (std::size_t at = 0; at < bytes; at += 4096)
+        p[at] = 0;
+}
+
+std::size_t roundedBytes(std::size_t count)
+{
+    const std::size_t bytes = count * sizeof(std::uint32_t);
+    return (bytes + kHugePage - 1) / kHugePage * kHugePage;
+}
 } // namespace
 
 struct SampleWordPool::Recycle {
@@ -64,6 +84,23 @@ void SampleWordPool::giveBack(void* words, std::size_t bytes)
         munmap(older, olderBytes);
 }
 
+void SampleWordPool::prepare(std::size_t count)
+{
+    if (count > (SIZE_MAX - 2 * kHugePage) / sizeof(std::uint32_t) || count * sizeof(std::uint32_t) < kHugePage)
+        return;
+    const std::size_t rounded = roundedBytes(count);
+    {
+        std::lock_guard lock(mutex_);
+        if (spare_ != nullptr && spareBytes_ == rounded)
+            return;
+    }
+    void* words = mapAligned(rounded);
+    if (words == nullptr)
+        return; // the fetch tries again and reports it
+    faultIn(words, rounded);
+    giveBack(words, rounded);
+}
+
 std::size_t SampleWordPool::spareBytes()
 {
     std::lock_guard lock(mutex_);
@@ -81,7 +118,7 @@ std::shared_ptr<std::uint32_t[]> SampleWordPool::allocate(std::size_t count)
         auto* p = static_cast<std::uint32_t*>(std::calloc(count, sizeof(std::uint32_t)));
         return p != nullptr ? std::shared_ptr<std::uint32_t[]>(p, Free{}) : nullptr;
     }
-    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    const std::size_t rounded = roundedBytes(count);
     void* words = nullptr;
     {
         std::lock_guard lock(mutex_);

@@ -43,3 +43,27 @@ TEST(SampleWordPool, ArraysMayOutliveThePool)
     large.reset();  // unmapped by its own deleter
     SUCCEED();
 }
+
+TEST(SampleWordPool, APreparedArrayIsTheNextOneOfItsSize)
+{
+    auto pool = std::make_shared<nx::SampleWordPool>();
+    pool->prepare(100); // small arrays come from the heap: nothing kept
+    EXPECT_EQ(pool->spareBytes(), 0u);
+    pool->prepare(kLarge);
+    EXPECT_EQ(pool->spareBytes(), kLarge * 4);
+    pool->prepare(kLarge); // ready already: kept as it is
+    auto first = pool->allocate(kLarge);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(pool->spareBytes(), 0u);
+    EXPECT_TRUE(std::all_of(first.get(), first.get() + kLarge, [](std::uint32_t w) { return w == 0; }));
+
+    // Another size replaces the spare; the array of the old size is a fresh one.
+    first.reset();
+    pool->prepare(kLarge * 2);
+    EXPECT_EQ(pool->spareBytes(), kLarge * 8);
+    auto other = pool->allocate(kLarge);
+    EXPECT_EQ(pool->spareBytes(), kLarge * 8);
+    auto wide = pool->allocate(kLarge * 2);
+    EXPECT_EQ(pool->spareBytes(), 0u);
+    EXPECT_EQ(wide[kLarge * 2 - 1], 0u);
+}

@@ -69,6 +69,9 @@ public:
     // Switches both trigger conditions off in the image until the next
     // successful fetch; the stored enables stay as they are.
     void forceTrigger();
+    // Gets the array for the next fetch of depth words ready (its pages
+    // faulted in), to be done while the instrument captures.
+    void prepareFetch();
     // Reads one capture of depth words into a new raw sample buffer.
     // 1 on success; 0 leaves no buffer behind.
     int fetchCapture();
