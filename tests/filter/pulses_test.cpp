@@ -11,10 +11,10 @@ namespace {
 
 using namespace nx::filter;
 
-std::vector<Pulse> walk(const std::vector<std::uint32_t>& w, int channel, bool high, Op op, double seconds,
+Pulses walk(const std::vector<std::uint32_t>& w, int channel, bool high, Op op, double seconds,
                         double period)
 {
-    std::vector<Pulse> out;
+    Pulses out;
     std::int64_t since = -1;
     for (std::size_t i = 1; i < w.size(); ++i) {
         const bool before = (w[i - 1] >> channel) & 1u;
@@ -63,8 +63,8 @@ TEST(FilterPulses, RunsCutByTheEndsAreNoPulses)
     w.insert(w.end(), 3, 1u << 5);
     w.insert(w.end(), 60, 0);
     w.insert(w.end(), 100, 1u << 5);
-    EXPECT_EQ(findPulses(w, 5, true, Op::Gt, 0, 1), (std::vector<Pulse>{{70, 72}}));
-    EXPECT_EQ(findPulses(w, 5, false, Op::Gt, 0, 1), (std::vector<Pulse>{{73, 132}}));
+    EXPECT_EQ(findPulses(w, 5, true, Op::Gt, 0, 1), (Pulses{{70, 72}}));
+    EXPECT_EQ(findPulses(w, 5, false, Op::Gt, 0, 1), (Pulses{{73, 132}}));
     EXPECT_TRUE(findPulses(w, 4, false, Op::Gt, 0, 1).empty()); // no edge at all
     EXPECT_TRUE(findPulses({}, 5, true, Op::Gt, 0, 1).empty());
 }

@@ -43,13 +43,15 @@ bool PacketDecoder::follow(const CaptureRecord& shown, const DecoderSettings& se
         const std::span<const std::uint32_t> words(capture.samples.get(), capture.sampleCount);
         auto table = PacketTable::decode(words, capture.rateIndex, capture.triggerSample, std::move(wanted.lines),
                                          &cancel_);
+        const std::weak_ptr<const std::uint32_t[]> samples = capture.samples;
         capture.samples.reset(); // the capture may go as soon as its frames are found
         const bool cancelled = __atomic_load_n(&cancel_, __ATOMIC_RELAXED) != 0;
         // Framework decoders that cannot read this capture (an external clock, say) say why.
         for (const std::string& p : table->problems())
             wanted.problems.push_back(p);
         if (!cancelled && ready_)
-            ready_({std::move(table), std::move(wanted.problems)});
+            ready_({std::move(table), std::move(wanted.problems), samples, capture.sampleCount, capture.rateIndex,
+                    capture.triggerSample});
         std::lock_guard lock(mutex_);
         running_ = false;
     });

@@ -10,6 +10,7 @@ namespace nx::filter {
 
 namespace {
 
+using nx::decoders::PacketLine;
 using nx::decoders::PacketTable;
 
 constexpr std::size_t kBlock = 64;
@@ -71,7 +72,7 @@ struct Prepared {
     std::vector<std::uint32_t> flagMask;        // has: by line
     mutable std::vector<std::unordered_map<std::uint32_t, char>> flagsHit; // flags text: by line, by flag bits (filled as met)
     std::vector<std::uint64_t> seqRows;         // seq: a bit per row
-    std::vector<Pulse> pulses;                  // pulse: in time order
+    Pulses pulses;                              // pulse: in time order
 };
 
 } // namespace
@@ -247,11 +248,81 @@ struct Matcher::Impl {
         return bits;
     }
 
-    static const Pulse* overlapping(const std::vector<Pulse>& pulses, std::uint32_t start, std::uint32_t end)
+    static const Pulse* overlapping(const Pulses& pulses, std::uint32_t start, std::uint32_t end)
     {
         const auto it = std::lower_bound(pulses.begin(), pulses.end(), start,
                                          [](const Pulse& p, std::uint32_t s) { return p.end < s; });
         return it != pulses.end() && it->start <= end ? &*it : nullptr;
+    }
+
+    // What the leaves read of the rows of one block, fetched once a block.
+    struct RowBlock {
+        std::size_t first = static_cast<std::size_t>(-1);
+        std::uint32_t line[kBlock];
+        std::uint32_t flags[kBlock];
+        std::uint32_t start[kBlock];
+        std::uint32_t end[kBlock];
+        std::uint64_t value[kBlock];
+        std::uint8_t kind[kBlock];
+        std::uint8_t has[kBlock]; // kNoValue, kNumber, kText
+    };
+    static constexpr std::uint8_t kNoValue = 0, kNumber = 1, kText = 2;
+    mutable RowBlock rows_;
+
+    const RowBlock& rowsAt(std::size_t first) const
+    {
+        RowBlock& b = rows_;
+        if (b.first == first)
+            return b;
+        b.first = first;
+        const std::size_t count = std::min(kBlock, rowCount() - first);
+        const PacketLine* lines = table->lines().data();
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t r = first + k;
+            b.line[k] = static_cast<std::uint32_t>(&table->line(r) - lines);
+            if (table->isProtocolRow(r)) {
+                const auto& f = table->protocolFrame(r);
+                b.flags[k] = f.flags;
+                b.start[k] = f.start;
+                b.end[k] = f.end;
+                b.value[k] = f.value;
+                b.kind[k] = f.kind;
+                b.has[k] = f.text != 0 ? kText : f.bits != 0 ? kNumber : kNoValue;
+            } else {
+                const auto& f = table->frame(r);
+                b.flags[k] = f.flags;
+                b.start[k] = f.start;
+                b.end[k] = f.end;
+                b.value[k] = f.value;
+                b.kind[k] = static_cast<std::uint8_t>(f.kind);
+                b.has[k] = f.kind == nx::decode::FrameKind::Address || f.kind == nx::decode::FrameKind::Data
+                               ? kNumber
+                               : kNoValue;
+            }
+        }
+        return b;
+    }
+
+    bool valueHolds(const RowBlock& b, std::size_t k, const Node& n) const
+    {
+        if (b.has[k] == kNoValue)
+            return n.op == Op::Ne;
+        if (b.has[k] == kNumber && n.a.number)
+            return wholeHolds(b.value[k], n);
+        if (n.op == Op::In)
+            return false;
+        return textHolds(table->text(b.first + k, nx::decoders::kValueColumn, subject.valueFormat), n.op, n);
+    }
+
+    bool flagsTextHolds(const RowBlock& b, std::size_t k, const Node& n, const Prepared& p) const
+    {
+        auto& cache = p.flagsHit[b.line[k]];
+        const auto it = cache.find(b.flags[k]);
+        if (it != cache.end())
+            return it->second != 0;
+        const bool hit = textHolds(table->text(b.first + k, nx::decoders::kFlagsColumn), n.op, n);
+        cache.emplace(b.flags[k], hit ? 1 : 0);
+        return hit;
     }
 
     bool timeHolds(double samples, const Node& n) const
@@ -259,75 +330,63 @@ struct Matcher::Impl {
         return samplesHold(samples, n.op, n.a.value, n.b.value, subject.samplePeriod);
     }
 
-    bool valueHolds(std::size_t r, const Node& n) const
-    {
-        bool numeric = false, hasValue = true;
-        std::uint64_t v = 0;
-        if (table->isProtocolRow(r)) {
-            const auto& f = table->protocolFrame(r);
-            numeric = f.text == 0 && f.bits != 0;
-            hasValue = f.text != 0 || f.bits != 0;
-            v = f.value;
-        } else {
-            const auto& f = table->frame(r);
-            numeric = hasValue = f.kind == nx::decode::FrameKind::Address || f.kind == nx::decode::FrameKind::Data;
-            v = f.value;
-        }
-        if (!hasValue)
-            return n.op == Op::Ne;
-        if (numeric && n.a.number)
-            return wholeHolds(v, n);
-        if (n.op == Op::In)
-            return false;
-        return textHolds(table->text(r, nx::decoders::kValueColumn, subject.valueFormat), n.op, n);
-    }
-
-    bool flagsTextHolds(std::size_t r, const Node& n, const Prepared& p) const
-    {
-        const std::size_t l = lineOf(r);
-        const std::uint32_t flags = table->isProtocolRow(r) ? table->protocolFrame(r).flags : table->frame(r).flags;
-        auto& cache = p.flagsHit[l];
-        const auto it = cache.find(flags);
-        if (it != cache.end())
-            return it->second != 0;
-        const bool hit = textHolds(table->text(r, nx::decoders::kFlagsColumn), n.op, n);
-        cache.emplace(flags, hit ? 1 : 0);
-        return hit;
-    }
-
-    bool leafHolds(const Node& n, std::size_t r) const
+    // The leaf's rows among `care`, as bits; one loop a field.
+    std::uint64_t leafBlock(const Node& n, std::size_t first, std::uint64_t care) const
     {
         const Prepared& p = prepared.at(&n);
         if (n.type == Node::Type::Seq)
-            return (p.seqRows[r / 64] >> (r % 64)) & 1u;
-        if (n.type == Node::Type::Pulse)
-            return overlapping(p.pulses, table->start(r), table->end(r)) != nullptr;
+            return care & (first % 64 == 0 ? p.seqRows[first / 64] : seqBits(p, first));
+        const RowBlock& b = rowsAt(first);
+        std::uint64_t out = 0;
+        auto each = [&](auto holds) {
+            for (std::uint64_t c = care; c != 0; c &= c - 1) {
+                const auto k = static_cast<std::size_t>(__builtin_ctzll(c));
+                if (holds(k))
+                    out |= std::uint64_t{1} << k;
+            }
+        };
+        if (n.type == Node::Type::Pulse) {
+            each([&](std::size_t k) { return overlapping(p.pulses, b.start[k], b.end[k]) != nullptr; });
+            return out;
+        }
         switch (n.field) {
         case Field::Decoder:
-        case Field::Line: return p.lineHit[lineOf(r)] != 0;
-        case Field::Kind: {
-            const std::uint8_t kind = table->isProtocolRow(r) ? table->protocolFrame(r).kind
-                                                               : static_cast<std::uint8_t>(table->frame(r).kind);
-            return p.kindHit[lineOf(r)][kind] != 0;
-        }
-        case Field::Value: return valueHolds(r, n);
+        case Field::Line: each([&](std::size_t k) { return p.lineHit[b.line[k]] != 0; }); break;
+        case Field::Kind: each([&](std::size_t k) { return p.kindHit[b.line[k]][b.kind[k]] != 0; }); break;
+        case Field::Value: each([&](std::size_t k) { return valueHolds(b, k, n); }); break;
         case Field::Flags:
-            if (n.op == Op::Has) {
-                const std::uint32_t flags =
-                    table->isProtocolRow(r) ? table->protocolFrame(r).flags : table->frame(r).flags;
-                return (flags & p.flagMask[lineOf(r)]) != 0;
-            }
-            return flagsTextHolds(r, n, p);
-        case Field::Sample: return numberHolds(static_cast<double>(table->start(r)), n);
-        case Field::End: return numberHolds(static_cast<double>(table->end(r)), n);
-        case Field::Time:
-            return timeHolds(static_cast<double>(table->start(r)) - static_cast<double>(subject.triggerSample), n);
-        case Field::Duration: return timeHolds(static_cast<double>(table->end(r) - table->start(r)), n);
-        case Field::Gap:
-            return previousEnd[r] >= 0 &&
-                   timeHolds(static_cast<double>(table->start(r)) - static_cast<double>(previousEnd[r]), n);
+            if (n.op == Op::Has)
+                each([&](std::size_t k) { return (b.flags[k] & p.flagMask[b.line[k]]) != 0; });
+            else
+                each([&](std::size_t k) { return flagsTextHolds(b, k, n, p); });
+            break;
+        case Field::Sample: each([&](std::size_t k) { return numberHolds(static_cast<double>(b.start[k]), n); }); break;
+        case Field::End: each([&](std::size_t k) { return numberHolds(static_cast<double>(b.end[k]), n); }); break;
+        case Field::Time: {
+            const double trigger = static_cast<double>(subject.triggerSample);
+            each([&](std::size_t k) { return timeHolds(static_cast<double>(b.start[k]) - trigger, n); });
+            break;
         }
-        return false;
+        case Field::Duration:
+            each([&](std::size_t k) { return timeHolds(static_cast<double>(b.end[k] - b.start[k]), n); });
+            break;
+        case Field::Gap:
+            each([&](std::size_t k) {
+                const std::int64_t before = previousEnd[first + k];
+                return before >= 0 && timeHolds(static_cast<double>(b.start[k]) - static_cast<double>(before), n);
+            });
+            break;
+        }
+        return out;
+    }
+
+    // Bits first .. first + 63 of a seq's rows when the block is not aligned.
+    static std::uint64_t seqBits(const Prepared& p, std::size_t first)
+    {
+        const std::size_t w = first / 64, s = first % 64;
+        const std::uint64_t lo = p.seqRows[w] >> s;
+        const std::uint64_t hi = w + 1 < p.seqRows.size() ? p.seqRows[w + 1] << (64 - s) : 0;
+        return lo | hi;
     }
 
     // The rows first + k (bit k of `care`) that match, as bits.
@@ -344,15 +403,8 @@ struct Matcher::Impl {
             return rest == 0 ? a : a | block(*n.right, first, rest);
         }
         case Node::Type::Not: return care & ~block(*n.left, first, care);
-        default: break;
+        default: return leafBlock(n, first, care);
         }
-        std::uint64_t out = 0;
-        for (std::uint64_t c = care; c != 0; c &= c - 1) {
-            const int k = __builtin_ctzll(c);
-            if (leafHolds(n, first + static_cast<std::size_t>(k)))
-                out |= std::uint64_t{1} << k;
-        }
-        return out;
     }
 
     // Pulse conditions alone, over one pulse's samples.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -58,20 +59,45 @@ bool widthHolds(std::uint32_t samples, Op op, double seconds, double samplePerio
     return samplesHold(static_cast<double>(samples), op, seconds, 0, samplePeriod);
 }
 
-std::vector<Pulse> findPulses(std::span<const std::uint32_t> samples, int channel, bool high, Op op, double seconds,
+Pulses findPulses(std::span<const std::uint32_t> samples, int channel, bool high, Op op, double seconds,
                               double samplePeriod, const std::atomic<bool>* stop)
 {
-    std::vector<Pulse> out;
+    Pulses out;
     const std::size_t n = samples.size();
-    if (n < 2 || channel < 0 || channel > 31)
+    if (n < 2 || channel < 0 || channel > 31 || samplePeriod <= 0)
         return out;
+    // The widths that hold form one range minWidth..maxWidth: find its ends
+    // near the limit once, so that each pulse costs two integer compares.
+    const double limit = seconds / samplePeriod;
+    std::uint64_t minWidth = 1, maxWidth = std::numeric_limits<std::uint32_t>::max();
+    const double around = std::floor(std::min(std::max(limit, 0.0), 4.3e9));
+    const auto base = static_cast<std::uint64_t>(around);
+    if (op == Op::Lt || op == Op::Le) {
+        maxWidth = 0;
+        for (std::uint64_t w = base + 2; w + 3 > base && w > 0; --w)
+            if (widthHolds(static_cast<std::uint32_t>(w), op, seconds, samplePeriod)) {
+                maxWidth = w;
+                break;
+            }
+    } else {
+        minWidth = maxWidth + 1;
+        for (std::uint64_t w = base > 2 ? base - 2 : 1; w <= base + 3; ++w)
+            if (widthHolds(static_cast<std::uint32_t>(w), op, seconds, samplePeriod)) {
+                minWidth = w;
+                break;
+            }
+    }
+    if (minWidth > maxWidth)
+        return out;
+
     const std::uint32_t* w = samples.data();
     std::uint64_t previous = (w[0] >> channel) & 1u; // the level before the block
     std::int64_t lastEdge = -1;                      // no edge seen yet: the first run is cut
-    auto edge = [&](std::size_t at, bool levelBefore) {
-        if (lastEdge >= 0 && levelBefore == high) {
-            const auto width = static_cast<std::uint32_t>(at - static_cast<std::size_t>(lastEdge));
-            if (widthHolds(width, op, seconds, samplePeriod))
+    const std::uint64_t wanted = high ? 1u : 0u;
+    auto edge = [&](std::size_t at, std::uint64_t levelBefore) {
+        if (lastEdge >= 0 && levelBefore == wanted) {
+            const auto width = static_cast<std::uint64_t>(at) - static_cast<std::uint64_t>(lastEdge);
+            if (width >= minWidth && width <= maxWidth)
                 out.push_back({static_cast<std::uint32_t>(lastEdge), static_cast<std::uint32_t>(at - 1)});
         }
         lastEdge = static_cast<std::int64_t>(at);
@@ -86,13 +112,13 @@ std::vector<Pulse> findPulses(std::span<const std::uint32_t> samples, int channe
         while (changes != 0) {
             const int k = __builtin_ctzll(changes);
             changes &= changes - 1;
-            edge(i + static_cast<std::size_t>(k), ((m >> k) & 1u) == 0);
+            edge(i + static_cast<std::size_t>(k), ((m >> k) & 1u) ^ 1u);
         }
     }
     for (; i < n; ++i) {
         const std::uint64_t level = (w[i] >> channel) & 1u;
         if (level != previous)
-            edge(i, previous != 0);
+            edge(i, previous);
         previous = level;
     }
     return out;

@@ -2,6 +2,9 @@
 
 #include "nx/decoders/PacketModel.h"
 
+#include <nx/acquisition/SettingsTables.h>
+#include <nx/filter/Matcher.h>
+
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
@@ -47,7 +50,7 @@ CPacketPane::CPacketPane(QWidget* parent)
       searchTimer_(new QTimer(this))
 {
     search_->setObjectName(QStringLiteral("packetSearch"));
-    search_->setPlaceholderText(QStringLiteral("Search"));
+    search_->setPlaceholderText(QStringLiteral("Search, or filter: kind == data && value in 0x30..0x39"));
     search_->setClearButtonEnabled(true);
     search_->setMinimumWidth(140);
     format_->setObjectName(QStringLiteral("packetFormat"));
@@ -120,6 +123,10 @@ CPacketPane::~CPacketPane()
 void CPacketPane::showResult(const PacketResult& result)
 {
     table_ = result.table;
+    samples_ = result.samples;
+    sampleCount_ = result.sampleCount;
+    rateIndex_ = result.rateIndex;
+    triggerSample_ = result.triggerSample;
     problems_ = result.problems;
     decoding_ = false;
     hasCapture_ = result.table != nullptr;
@@ -153,24 +160,48 @@ void CPacketPane::refresh()
     searching_ = true;
     stopSearch_ = false;
     updateStatus();
-    searcher_ = std::thread([this, table = table_, text, format, generation] {
-        std::vector<std::uint32_t> rows = table->find(text.toStdString(), format, &stopSearch_);
+    searcher_ = std::thread([this, table = table_, samples = samples_, count = sampleCount_, rateIndex = rateIndex_,
+                             trigger = triggerSample_, text, format, generation] {
+        std::vector<std::uint32_t> rows;
+        QString error;
+        const std::string typed = text.toStdString();
+        if (nx::filter::looksLikeExpression(typed)) {
+            // The capture is held while its pulses are looked at.
+            const std::shared_ptr<const std::uint32_t[]> words = samples.lock();
+            const auto rate = static_cast<unsigned>(rateIndex);
+            const nx::filter::Subject subject{
+                table.get(), std::span<const std::uint32_t>(words.get(), words ? count : 0),
+                isExternalClock(rate) ? 0.0 : samplePeriod(rate), trigger, format};
+            nx::filter::Error e;
+            if (auto found = nx::filter::filterRows(typed, subject, e, &stopSearch_))
+                rows = std::move(*found);
+            else
+                error = QString::fromStdString(e.describe());
+        } else {
+            rows = table->find(typed, format, &stopSearch_);
+        }
         if (stopSearch_)
             return;
         // Back on the pane's thread; a newer search or table drops this one.
         QMetaObject::invokeMethod(
             this,
-            [this, table, text, format, generation, rows = std::move(rows)]() mutable {
-                if (generation == searchGeneration_)
+            [this, table, text, format, generation, rows = std::move(rows), error]() mutable {
+                if (generation != searchGeneration_)
+                    return;
+                // A faulty expression chooses nothing: every row stays, and the status says why.
+                if (error.isEmpty())
                     present(table, text, format, std::move(rows));
+                else
+                    present(table, QString(), format, {}, error);
             },
             Qt::QueuedConnection);
     });
 }
 
 void CPacketPane::present(std::shared_ptr<const PacketTable> table, const QString& search, int format,
-                          std::vector<std::uint32_t> rows)
+                          std::vector<std::uint32_t> rows, const QString& filterError)
 {
+    filterError_ = filterError;
     // Keep the place in the list: the same top row number, and the selected
     // frames (same decoder, line and first sample) that the new rows still
     // hold, the current one too.
@@ -269,6 +300,8 @@ void CPacketPane::updateStatus()
     } else {
         text = QStringLiteral("%1 of %2 frames").arg(model_->rowCount()).arg(model_->frameCount());
     }
+    if (!filterError_.isEmpty() && !decoding_ && !searching_)
+        text += QStringLiteral("; filter: ") + filterError_;
     for (const std::string& p : problems_)
         text += QStringLiteral("; ") + QString::fromStdString(p);
     status_->setText(text);

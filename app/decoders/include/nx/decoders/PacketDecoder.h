@@ -19,6 +19,12 @@ namespace nx::decoders {
 struct PacketResult {
     std::shared_ptr<const PacketTable> table; // null: there is no capture
     std::vector<std::string> problems;        // lines that cannot be decoded
+    // The capture the table was decoded from, not kept alive by the result
+    // (a filter's pulse conditions read its samples while it is shown).
+    std::weak_ptr<const std::uint32_t[]> samples;
+    std::uint32_t sampleCount = 0;
+    std::int32_t rateIndex = 0;
+    std::uint32_t triggerSample = 0;
 };
 
 class PacketDecoder {

@@ -3,6 +3,8 @@
 // cut by either end of the capture is no pulse (its width is unknown).
 #include "nx/filter/Query.h"
 
+#include <nx/decode/frame.h>
+
 #include <atomic>
 #include <cstdint>
 #include <span>
@@ -16,10 +18,13 @@ struct Pulse {
     bool operator==(const Pulse&) const = default;
 };
 
+// Millions of pulses on a busy channel: kept on large pages, as frames are.
+using Pulses = std::vector<Pulse, nx::decode::FrameAllocator<Pulse>>;
+
 // The pulses of `high` (else low) level on `channel` whose width, in
 // seconds (samples × samplePeriod), compares with `seconds` by `op` (Lt, Le,
 // Gt, Ge), in time order. A set `stop` ends the walk early.
-std::vector<Pulse> findPulses(std::span<const std::uint32_t> samples, int channel, bool high, Op op,
+Pulses findPulses(std::span<const std::uint32_t> samples, int channel, bool high, Op op,
                               double seconds, double samplePeriod, const std::atomic<bool>* stop = nullptr);
 
 // Whether a width of `samples` samples compares with `seconds` by `op`.

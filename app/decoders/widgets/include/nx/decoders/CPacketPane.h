@@ -1,7 +1,8 @@
 #pragma once
 // The decoded-packet pane: a search box, the value format, "Export CSV..."
 // and the table of every decoded frame of the active document's switched-on
-// decoders. Clicking a row (or moving to it with the keys) asks for the
+// decoders. The search box takes plain words (any cell containing them) or
+// a filter expression (docs/filter.md). Clicking a row (or moving to it with the keys) asks for the
 // view to be centred on the frame; Ctrl+C copies the selected rows.
 #include <nx/decoders/PacketDecoder.h>
 
@@ -59,7 +60,7 @@ private:
     // when it is done, unless a newer one has started.
     void refresh();
     void present(std::shared_ptr<const PacketTable> table, const QString& search, int format,
-                 std::vector<std::uint32_t> rows);
+                 std::vector<std::uint32_t> rows, const QString& filterError = {});
     void stopSearching();
     int chosenFormat() const;
     void copySelection();
@@ -75,6 +76,11 @@ private:
     QTimer* searchTimer_;
     std::vector<std::string> problems_;
     std::shared_ptr<const PacketTable> table_; // the latest table received
+    std::weak_ptr<const std::uint32_t[]> samples_; // its capture, for pulse conditions
+    std::uint32_t sampleCount_ = 0;
+    std::int32_t rateIndex_ = 0;
+    std::uint32_t triggerSample_ = 0;
+    QString filterError_; // what is wrong with the expression in the search box
     std::atomic<bool> stopSearch_{false};
     unsigned searchGeneration_ = 0;
     bool searching_ = false;
