@@ -125,10 +125,12 @@ Instrument:
   --demo-scene NAME   With --demo: the signals the simulated instruments carry:
                       default (clocks, a counter, I2C, UART and SPI),
                       protocols (CAN, LIN, 1-Wire, Manchester, parallel and I2S
-                      traffic besides I2C, UART and SPI, with a few faults) or
+                      traffic besides I2C, UART and SPI, with a few faults),
                       intermittent (the default scene with a status line on
                       B14, UART 115200 baud, whose word is now and then a
-                      fault: 0xEE with a framing error).
+                      fault: 0xEE with a framing error) or buses (SWD, JTAG,
+                      MDIO, low speed USB, Modbus RTU, SMBus, SPI flash and
+                      EEPROM traffic, with a few faults).
   --device I          Device index 0..31 (default: the first instrument found).
   --virtual-clock     With --demo: run the simulated instrument on a virtual
                       clock, so captures complete at once (for tests). The

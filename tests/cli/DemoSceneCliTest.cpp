@@ -35,8 +35,8 @@ TEST(DemoSceneOptions, BadScenesAreRefused)
         std::string error;
     };
     const Case cases[] = {
-        {{"--demo", "--demo-scene", "busy", "scan"}, "unknown scene 'busy'; scenes: default, protocols, intermittent"},
-        {{"--demo", "--demo-scene=Protocols", "scan"}, "unknown scene 'Protocols'; scenes: default, protocols, intermittent"},
+        {{"--demo", "--demo-scene", "busy", "scan"}, "unknown scene 'busy'; scenes: default, protocols, intermittent, buses"},
+        {{"--demo", "--demo-scene=Protocols", "scan"}, "unknown scene 'Protocols'; scenes: default, protocols, intermittent, buses"},
         {{"--demo", "scan", "--demo-scene"}, "option --demo-scene needs a scene name"},
         {{"--demo-scene", "protocols", "scan"}, "--demo-scene is for the simulated instrument: give --demo too"},
     };

@@ -185,9 +185,9 @@ TEST(StartOptions, DemoScene)
     EXPECT_EQ(o.error, "");
     EXPECT_EQ(o.demoScene, nx::sim::Scene::Protocols);
     EXPECT_EQ(parseStartOptions({"--demo", "--demo-scene", "busy"}).error,
-              "--demo-scene takes a scene name (default, protocols, intermittent), not 'busy'");
+              "--demo-scene takes a scene name (default, protocols, intermittent, buses), not 'busy'");
     EXPECT_EQ(parseStartOptions({"--demo", "--demo-scene"}).error,
-              "--demo-scene takes a scene name (default, protocols, intermittent), not ''");
+              "--demo-scene takes a scene name (default, protocols, intermittent, buses), not ''");
     EXPECT_EQ(parseStartOptions({"--demo-scene", "protocols"}).error,
               "--demo-scene is for the simulated instruments: give --demo too");
     EXPECT_NE(std::string(startUsage()).find("--demo-scene NAME"), std::string::npos);

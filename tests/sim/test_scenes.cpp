@@ -57,12 +57,15 @@ TEST(SimScenes, DefaultSceneIsTheSignalSetItAlwaysWas)
 
 TEST(SimScenes, NamesReadBack)
 {
-    ASSERT_EQ(sceneNames().size(), 3u);
+    ASSERT_EQ(sceneNames().size(), 4u);
     EXPECT_EQ(sceneNames()[0], "default");
     EXPECT_EQ(sceneNames()[1], "protocols");
     EXPECT_EQ(sceneNames()[2], "intermittent");
     EXPECT_EQ(sceneByName("intermittent"), Scene::Intermittent);
     EXPECT_EQ(sceneName(Scene::Intermittent), "intermittent");
+    EXPECT_EQ(sceneNames()[3], "buses");
+    EXPECT_EQ(sceneByName("buses"), Scene::Buses);
+    EXPECT_EQ(sceneName(Scene::Buses), "buses");
     EXPECT_EQ(sceneByName("protocols"), Scene::Protocols);
     EXPECT_EQ(sceneByName("default"), Scene::Default);
     EXPECT_EQ(sceneName(Scene::Protocols), "protocols");

@@ -25,6 +25,7 @@ struct SignalSet {
 
 const SignalSet& signalSet(Scene scene = Scene::Default);
 SignalSet buildProtocolScene();
+SignalSet buildBusScene();
 
 // Serial traffic written into a builder of period kTrafficPeriod.
 void addI2cTraffic(WaveformBuilder& b, int scl, int sda);

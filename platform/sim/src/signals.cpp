@@ -108,7 +108,7 @@ Waveform buildSlowWithStatus()
     return b.build();
 }
 
-constexpr std::string_view kSceneNames[] = {"default", "protocols", "intermittent"};
+constexpr std::string_view kSceneNames[] = {"default", "protocols", "intermittent", "buses"};
 
 } // namespace
 
@@ -119,7 +119,7 @@ std::span<const std::string_view> sceneNames()
 
 std::string_view sceneName(Scene scene)
 {
-    return kSceneNames[scene == Scene::Protocols ? 1 : scene == Scene::Intermittent ? 2 : 0];
+    return kSceneNames[scene == Scene::Protocols ? 1 : scene == Scene::Intermittent ? 2 : scene == Scene::Buses ? 3 : 0];
 }
 
 std::optional<Scene> sceneByName(std::string_view name)
@@ -133,6 +133,9 @@ std::optional<Scene> sceneByName(std::string_view name)
     if (name == kSceneNames[2]) {
         return Scene::Intermittent;
     }
+    if (name == kSceneNames[3]) {
+        return Scene::Buses;
+    }
     return std::nullopt;
 }
 
@@ -141,6 +144,10 @@ const SignalSet& signalSet(Scene scene)
     if (scene == Scene::Protocols) {
         static const SignalSet protocols = buildProtocolScene();
         return protocols;
+    }
+    if (scene == Scene::Buses) {
+        static const SignalSet buses = buildBusScene();
+        return buses;
     }
     if (scene == Scene::Intermittent) {
         static const SignalSet intermittent{{buildFast(), buildTraffic(), buildSlowWithStatus()}};

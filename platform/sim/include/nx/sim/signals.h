@@ -15,10 +15,11 @@ namespace nx::sim {
 // docs/simulated-instrument.md). Protocols: traffic of the field buses and
 // links the decoder framework reads, with faults in it. Intermittent: the
 // default scene with a status line on B14 whose word turns into a fault
-// now and then (below).
-enum class Scene { Default, Protocols, Intermittent };
+// now and then (below). Buses: debug ports, PHY management, USB, Modbus,
+// SMBus, SPI flash and EEPROM traffic (nx/sim/bus_scene.h).
+enum class Scene { Default, Protocols, Intermittent, Buses };
 
-// The scenes' names ("default", "protocols", "intermittent"), in that order.
+// The scenes' names ("default", "protocols", "intermittent", "buses"), in that order.
 std::span<const std::string_view> sceneNames();
 std::string_view sceneName(Scene scene);
 std::optional<Scene> sceneByName(std::string_view name);
@@ -90,6 +91,36 @@ inline constexpr std::uint32_t kFault = 0xEE;
 // faulty words, ascending.
 std::span<const std::int64_t> faultTimes();
 } // namespace intermittent
+
+// Channel bits of the buses scene. A9/B9 carry the external clocks, A15,
+// B14 and B15 their fixed levels as in the default scene; A14, B6..B8 and
+// B10..B13 stay low.
+namespace bus_channel {
+inline constexpr int kSwdClk = 0;    // A0, SWCLK 250 kHz
+inline constexpr int kSwdIo = 2;     // A1, SWDIO
+inline constexpr int kTck = 4;       // A2, JTAG TCK 250 kHz
+inline constexpr int kTms = 6;       // A3
+inline constexpr int kTdi = 8;       // A4
+inline constexpr int kTdo = 10;      // A5
+inline constexpr int kMdc = 12;      // A6, MDC 250 kHz
+inline constexpr int kMdio = 14;     // A7
+inline constexpr int kUsbDp = 16;    // A8, USB low speed D+
+inline constexpr int kUsbDm = 20;    // A10, D-
+inline constexpr int kModbus = 22;   // A11, Modbus RTU 115200 baud 8E1
+inline constexpr int kSmbusScl = 24; // A12, SMBus 100 kHz
+inline constexpr int kSmbusSda = 26; // A13
+inline constexpr int kFlashClk = 1;  // B0, SPI flash SCLK 250 kHz, mode 0
+inline constexpr int kFlashMosi = 3; // B1
+inline constexpr int kFlashMiso = 5; // B2
+inline constexpr int kFlashCs = 7;   // B3, active low
+inline constexpr int kEepromScl = 9;  // B4, EEPROM I2C 100 kHz
+inline constexpr int kEepromSda = 11; // B5
+} // namespace bus_channel
+
+inline constexpr std::int64_t kBusClockPs = 4'000'000;     // 250 kHz: SWD, JTAG, MDIO, SPI
+inline constexpr std::int64_t kBusI2cQuarterPs = 2'500'000; // 100 kHz I2C
+inline constexpr std::int64_t kBusUsbBitPs = 666'667;      // 1.5 Mbit/s
+inline constexpr std::int64_t kBusModbusBaud = 115200;
 
 // Rates and timing of the protocols scene's traffic.
 inline constexpr std::int64_t kSceneCanBitrate = 125000;
