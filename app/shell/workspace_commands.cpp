@@ -7,7 +7,6 @@
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/files/DataExport.h>
 #include <nx/language/TranslateDialog.h>
-#include <nx/script/ScriptTrust.h>
 #include <nx/view/CNXView.h>
 
 #include <QFileDialog>
@@ -38,6 +37,7 @@ constexpr int kSavedText = 10018;
 constexpr int kSaveErrorText = 10019;
 constexpr int kNotWorkspaceText = 10020;
 constexpr int kDamagedText = 10200;
+constexpr int kDecodersDamagedText = 10202;
 
 } // namespace
 
@@ -156,12 +156,16 @@ bool DocumentWorkspace::loadAndRestart(const QString& path, QWidget* parent, con
                                               "can hold !"));
         return false;
     }
-    // A Python decoder the set-up names that this user has not added here asks before it runs.
-    if (parent != nullptr)
-        nx::script::askAboutScripts(parent, doc_.decoderSettings().protocols);
     doc_.queueStartupSequence();
     names_.post(nx::kMsgRepaintNames, 0, 0);
     view_.viewport()->update();
+    // The framework decoders' block could not be read: everything else
+    // loaded, and the user learns why those decoders are missing.
+    if (parent != nullptr && read.extensionDamaged)
+        QMessageBox::warning(parent, title,
+                             languageText(parent, kDecodersDamagedText,
+                                          "The decoders kept in this workspace file are damaged and were left out; "
+                                          "the rest of the set-up was loaded."));
     return true;
 }
 

@@ -276,3 +276,49 @@ TEST_F(WorkspaceWindowTest, WithoutADataFolderTheWorkspaceIsKeptBesideTheProgram
     EXPECT_EQ(DocumentWorkspace::defaultWorkspacePath(), ProgramFolder() + QStringLiteral("/Default.wnx"));
     EXPECT_EQ(DocumentWorkspace::factoryWorkspacePath(), ProgramFolder() + QStringLiteral("/Factory.wnx"));
 }
+
+TEST_F(WorkspaceWindowTest, AWorkspaceWhoseDecodersAreDamagedLoadsTheRestAndSaysSo)
+{
+    CMainFrame f(0);
+    f.show();
+    DocumentWindow* w = f.newDocument();
+    w->document().decoderSettings().protocols = {{"can:rx=A7,bitrate=125000", 0x0000FF00, true}};
+    setSignalName(0, u"Saved name");
+    QString saved;
+    onNextModal([&](QWidget* d) {
+        onNextModal([&](QWidget* box) { answerBox(box, &saved); });
+        typeFileName(d, QStringLiteral("Save WorkSpace As..."), path("decoders"));
+    });
+    f.action(nx::cmd::SaveWorkspace)->trigger();
+    ASSERT_EQ(saved, QStringLiteral("Save WorkSpace OK !"));
+    // The decoders' block cut inside its record.
+    QFile file(path("decoders.wnx"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.resize(file.size() - 5));
+    file.close();
+
+    setSignalName(0, u"Changed");
+    QString told;
+    onNextModal([&](QWidget* d) {
+        onNextModal([&](QWidget* box) { answerBox(box, &told); });
+        typeFileName(d, QStringLiteral("Load WorkSpace File..."), path("decoders.wnx"));
+    });
+    f.action(nx::cmd::LoadWorkspace)->trigger();
+    EXPECT_EQ(told, QStringLiteral("The decoders kept in this workspace file are damaged and were left out; the rest "
+                                   "of the set-up was loaded."));
+    EXPECT_EQ(getSignalName(0), u"Saved name");
+    EXPECT_TRUE(w->document().decoderSettings().protocols.empty());
+
+    // Whole again, it loads without a word.
+    w->document().decoderSettings().protocols = {{"can:rx=A7,bitrate=125000", 0x0000FF00, true}};
+    onNextModal([&](QWidget* d) {
+        onNextModal([&](QWidget* box) { answerBox(box, &saved); });
+        typeFileName(d, QStringLiteral("Save WorkSpace As..."), path("whole"));
+    });
+    f.action(nx::cmd::SaveWorkspace)->trigger();
+    told.clear();
+    onNextModal([&](QWidget* d) { typeFileName(d, QStringLiteral("Load WorkSpace File..."), path("whole.wnx")); });
+    f.action(nx::cmd::LoadWorkspace)->trigger();
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_EQ(w->document().decoderSettings().protocols.size(), 1u);
+}

@@ -273,7 +273,7 @@ const Protocol& canProtocol()
         .title = "CAN",
         .settings = {{.key = "rx", .label = "RX", .type = SettingType::Channel, .required = true},
                      {.key = "bitrate", .label = "Bit rate (bit/s)", .type = SettingType::Integer, .required = true,
-                      .min = 1, .max = 10000000},
+                      .fallback = "500000", .min = 1, .max = 10000000},
                      {.key = "sample-point", .label = "Sample point (%)", .type = SettingType::Integer,
                       .fallback = "75", .min = 50, .max = 95}},
         .kinds = {"sof", "id", "dlc", "data", "crc", "ack", "eof", "error"},

@@ -200,7 +200,7 @@ const Protocol& manchesterProtocol()
         .title = "Manchester",
         .settings = {{.key = "in", .label = "Input", .type = SettingType::Channel, .required = true},
                      {.key = "bitrate", .label = "Bit rate (bit/s)", .type = SettingType::Integer, .required = true,
-                      .min = 1, .max = 100000000},
+                      .fallback = "100000", .min = 1, .max = 100000000},
                      {.key = "convention", .label = "Convention", .type = SettingType::Choice, .fallback = "ieee",
                       .choices = {"ieee", "thomas"}},
                      {.key = "bits", .label = "Bits a word", .type = SettingType::Integer, .fallback = "8", .min = 1,

@@ -4,6 +4,8 @@
 #include <nx/dialogs/decoders/CDlgPlugInManager.h>
 #include <nx/dialogs/decoders/DecoderDialogs.h>
 #include <nx/dialogs/decoders/ProtocolDialog.h>
+#include <nx/language/LanguageTable.h>
+#include <nx/language/TranslateDialog.h>
 #include <nx/protocols/registry.h>
 
 #include "../modal_helpers.h"
@@ -165,9 +167,13 @@ TEST(PlugInManager, AddEditRemoveAndOnlyOkKeeps)
         ASSERT_NE(dlg, nullptr);
         ASSERT_EQ(dlg->list()->count(), 4);
         EXPECT_EQ(dlg->list()->item(3)->text(), "Body (LIN)");
-        whenPopup([](QWidget* menu) {
-            whenModal([](QWidget* gen) {
+        whenPopup([dlg](QWidget* menu) {
+            whenModal([dlg](QWidget* gen) {
                 EXPECT_EQ(field<QLineEdit>(gen, "name")->text(), "CAN");
+                // The new row is named while its dialog is open, and the
+                // bit rate starts at the description's default.
+                EXPECT_EQ(dlg->list()->item(4)->text(), "CAN (CAN)");
+                EXPECT_EQ(field<QSpinBox>(gen, "bitrate")->value(), 500000);
                 typeInto(field<QSpinBox>(gen, "bitrate"), "125000");
                 pick(field<QComboBox>(gen, "rx"), "B0");
                 clickButton(gen, "OK");
@@ -204,6 +210,37 @@ TEST(PlugInManager, AddEditRemoveAndOnlyOkKeeps)
         clickButton(dlg, "Cancel");
     });
     EXPECT_EQ(doc.decoderSettings().protocols, before);
+}
+
+TEST(ProtocolDialog, OwnCaptionsAndTheManagersButtonsSpeakTheLanguageInUse)
+{
+    nx::language::LanguageTable german;
+    for (const auto& [key, text] : std::vector<std::pair<const char*, const char*>>{
+             {"1240", "Hinzufügen..."}, {"1241", "Entfernen"}, {"1242", "Impulse ignorieren unter"},
+             {"1243", "Farbe"}, {"1245", "Name"}})
+        german.append(QString::fromLatin1(key), QString::fromUtf8(text));
+    nx::decoders::ProtocolDecoderSetting setting;
+    nx::dialogs::ProtocolDialog dlg(*nx::protocols::findProtocol("can"), setting, "CAN", {}, {});
+    nx::language::TranslateDialog(dlg, german);
+    QStringList captions;
+    for (const QLabel* l : dlg.findChildren<QLabel*>())
+        captions << l->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Impulse ignorieren unter"))) << captions.join('|').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Farbe")));
+    // The settings keep the protocol's own captions.
+    EXPECT_TRUE(captions.contains(QStringLiteral("Bit rate (bit/s)")));
+
+    CNXDoc doc;
+    whenModal([&german](QWidget* w) {
+        auto* manager = qobject_cast<CDlgPlugInManager*>(w);
+        ASSERT_NE(manager, nullptr);
+        EXPECT_EQ(manager->addButton()->text(), "Add...");
+        nx::language::TranslateDialog(*manager, german);
+        EXPECT_EQ(manager->addButton()->text(), QString::fromUtf8("Hinzufügen..."));
+        EXPECT_EQ(manager->removeButton()->text(), "Entfernen");
+        clickButton(manager, "Cancel");
+    });
+    nx::dialogs::runPlugInManager(nullptr, doc, {});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "nx/dialogs/decoders/DialogParts.h"
 
 #include <nx/dialogs/ColorButton.h>
+#include <nx/language/TranslateDialog.h>
 #include <nx/protocols/instance.h>
 
 #include <QCheckBox>
@@ -25,6 +26,13 @@ using nx::protocols::SettingType;
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Language keys of the dialog's own captions (the settings' captions are
+// the protocol's).
+constexpr int kNameCaption = 1245;
+constexpr int kGlitchCaption = 1242;
+constexpr int kColourCaption = 1243;
+constexpr int kOnCaption = 1244;
 
 } // namespace
 
@@ -52,18 +60,21 @@ ProtocolDialog::ProtocolDialog(const nx::protocols::Protocol& protocol, nx::deco
     }
     name_ = new QLineEdit(qs(current && !current->name.empty() ? current->name : defaultName), this);
     name_->setObjectName(QStringLiteral("name"));
-    form->addRow(QStringLiteral("Name"), name_);
+    form->addRow(label(kNameCaption, "Name", this), name_);
     if (!protocol.stacked()) {
         glitch_ = new QLineEdit(current ? qs(current->settings.text("glitch")) : QString(), this);
         glitch_->setObjectName(QStringLiteral("glitch"));
         glitch_->setPlaceholderText(QStringLiteral("off (e.g. 300ns)"));
         glitch_->setToolTip(QStringLiteral("Pulses narrower than this are ignored for decoding"));
-        form->addRow(QStringLiteral("Ignore pulses under"), glitch_);
+        form->addRow(label(kGlitchCaption, "Ignore pulses under", this), glitch_);
     }
     color_ = new ColorButton(setting.color, 0x0000FF00, this);
     color_->setObjectName(QStringLiteral("color"));
-    form->addRow(QStringLiteral("Colour"), color_);
-    enabled_ = new QCheckBox(QStringLiteral("ON"), this);
+    form->addRow(label(kColourCaption, "Colour", this), color_);
+    // The box keeps its own name (its state is what is read); its caption
+    // comes from the language in use here.
+    const QString on = nx::language::LanguageText(parent, kOnCaption);
+    enabled_ = new QCheckBox(on.isEmpty() ? QStringLiteral("ON") : on, this);
     enabled_->setObjectName(QStringLiteral("enabled"));
     enabled_->setChecked(setting.enabled);
     form->addRow(QString(), enabled_);
@@ -80,6 +91,7 @@ ProtocolDialog::ProtocolDialog(const nx::protocols::Protocol& protocol, nx::deco
     connect(buttons, &QDialogButtonBox::accepted, this, &ProtocolDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &ProtocolDialog::reject);
     top->addWidget(buttons);
+    nx::language::TranslateDialog(*this);
 }
 
 QWidget* ProtocolDialog::fieldFor(const SettingSpec& s, const std::string& value)
@@ -92,14 +104,14 @@ QWidget* ProtocolDialog::fieldFor(const SettingSpec& s, const std::string& value
         return channelList(0, channel < 0 ? 0 : channel, this);
     }
     case SettingType::Integer: {
-        if (s.min < -2147483647.0 || s.max > 2147483647.0) { // wider than a spin box: typed
-            auto* edit = new QLineEdit(qs(value), this);
-            edit->setPlaceholderText(QStringLiteral("a whole number"));
-            return edit;
-        }
         auto* box = new QSpinBox(this);
         box->setRange(static_cast<int>(std::max(s.min, -2147483647.0)), static_cast<int>(std::min(s.max, 2147483647.0)));
-        box->setValue(value.empty() ? box->minimum() : std::stoi(value));
+        // A new instance starts at the description's default (for a
+        // required number, such as a bit rate, a typical value), else at
+        // the range's minimum.
+        bool ok = false;
+        const int v = qs(value).toInt(&ok);
+        box->setValue(ok ? v : box->minimum());
         return box;
     }
     case SettingType::Choice: {
@@ -119,14 +131,10 @@ QWidget* ProtocolDialog::fieldFor(const SettingSpec& s, const std::string& value
         return list;
     }
     case SettingType::Channels:
-    case SettingType::Time:
-    case SettingType::Text:
-    case SettingType::Number: {
+    case SettingType::Time: {
         auto* edit = new QLineEdit(qs(value), this);
-        edit->setPlaceholderText(s.type == SettingType::Time       ? QStringLiteral("e.g. 300ns")
-                                 : s.type == SettingType::Channels ? QStringLiteral("e.g. A1+A2+A3")
-                                 : s.type == SettingType::Number   ? QStringLiteral("a number, e.g. 1.5")
-                                                                   : QString());
+        edit->setPlaceholderText(s.type == SettingType::Time ? QStringLiteral("e.g. 300ns")
+                                                             : QStringLiteral("e.g. A1+A2+A3"));
         return edit;
     }
     }
@@ -140,9 +148,7 @@ std::string ProtocolDialog::valueOf(const SettingSpec& s) const
     case SettingType::Channel:
         return nx::protocols::channelName(channelOfList(static_cast<QComboBox*>(w)));
     case SettingType::Integer:
-        if (auto* box = qobject_cast<QSpinBox*>(w))
-            return std::to_string(box->value());
-        return static_cast<QLineEdit*>(w)->text().trimmed().toStdString();
+        return std::to_string(static_cast<QSpinBox*>(w)->value());
     case SettingType::Choice:
         return static_cast<QComboBox*>(w)->currentText().toStdString();
     case SettingType::Instance:
@@ -151,8 +157,6 @@ std::string ProtocolDialog::valueOf(const SettingSpec& s) const
         return static_cast<QComboBox*>(w)->currentText().toStdString();
     case SettingType::Channels:
     case SettingType::Time:
-    case SettingType::Text:
-    case SettingType::Number:
         return static_cast<QLineEdit*>(w)->text().trimmed().toStdString();
     }
     return {};
