@@ -7,6 +7,10 @@
 // so the fetch reuses the array the previous capture released. The very
 // first capture of a run also pays for the kernel faulting in and clearing
 // 256 MiB of fresh pages (BM_FirstCaptureToShown64M).
+//
+// Memory: `peak_x` is the most the process held while capturing (its peak
+// resident set, reset when the engine starts) above what it held before,
+// in captures of 256 MiB: the shown capture and the one being fetched.
 #include "../baseline.h"
 
 #include "nx/acquisition/CNXDoc.h"
@@ -14,6 +18,8 @@
 #include "nx/sim/simulated_backend.h"
 
 #include <chrono>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -40,8 +46,20 @@ bool captureOnce(CNXDoc& doc, nx::VirtualClock& clock, nx::sim::SimulatedBackend
     return view.shownCapture().hasSamples() && view.shownCapture().sampleCount == kDepth;
 }
 
+// A line of /proc/self/status ("VmRSS", "VmHWM") in KiB.
+double statusKiB(const std::string& key)
+{
+    std::ifstream in("/proc/self/status");
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + ":", 0) == 0)
+            return std::stod(line.substr(key.size() + 1));
+    return 0;
+}
+
 void run(benchmark::State& state, bool warm)
 {
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak starts again from now
+    const double before = statusKiB("VmRSS");
     auto clock = std::make_shared<nx::VirtualClock>();
     auto* sim = nx::sim::installSimulator(1, clock);
     double total = 0;
@@ -62,6 +80,7 @@ void run(benchmark::State& state, bool warm)
         }
     }
     nx::driver::setBackend(nullptr);
+    state.counters["peak_x"] = (statusKiB("VmHWM") - before) * 1024.0 / (double(kDepth) * sizeof(std::uint32_t));
     nxbench::reportRatio(state, total, std::size_t(kDepth) * sizeof(std::uint32_t));
 }
 
@@ -75,7 +94,45 @@ void BM_FirstCaptureToShown64M(benchmark::State& state)
     run(state, false);
 }
 
+// Running on: each capture is shown while the next is armed and fetched,
+// as NX does between Run and Stop. Only `peak_x` counts here.
+void BM_CapturingMemory64M(benchmark::State& state)
+{
+    auto clock = std::make_shared<nx::VirtualClock>();
+    auto* sim = nx::sim::installSimulator(1, clock);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const double before = statusKiB("VmRSS");
+    std::size_t shown = 0;
+    {
+        CNXDoc doc;
+        doc.initialiseSettings(0);
+        doc.queueStartupSequence();
+        doc.queueDeviceCommand(EngineCommand::make(nx::op::SetRate, 0)); // 400MS/s
+        doc.queueDeviceCommand(EngineCommand::make(nx::op::SetDepth, 9));
+        doc.queueDeviceCommand(EngineCommand::make(nx::op::SetRunState, 1));
+        for (auto _ : state) {
+            for (int k = 0; k < 4; ++k) {
+                doc.runDevicePass(); // arms
+                doc.runDisplayPass();
+                clock->advance(std::chrono::seconds(1));
+                const auto info = sim->captureInfo(0);
+                if (!info || info->state < 2)
+                    break;
+                doc.runDevicePass(); // fetches and hands over
+                doc.runDisplayPass();
+                auto view = doc.lockDisplayData();
+                shown += view.shownCapture().hasSamples() && view.shownCapture().sampleCount == kDepth ? 1 : 0;
+            }
+        }
+    }
+    nx::driver::setBackend(nullptr);
+    if (shown != 4)
+        state.SkipWithError("not every capture was shown");
+    state.counters["peak_x"] = (statusKiB("VmHWM") - before) * 1024.0 / (double(kDepth) * sizeof(std::uint32_t));
+}
+
 } // namespace
 
+BENCHMARK(BM_CapturingMemory64M)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CaptureToShown64M)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_FirstCaptureToShown64M)->Unit(benchmark::kMillisecond)->Iterations(1);
