@@ -5,6 +5,7 @@
 #include "main_frame.h"
 #include "nx_app.h"
 
+#include <nx/script/ScriptTrust.h>
 #include <nx/sim/simulated_backend.h>
 #include <nx/usb/usb_backend.h>
 
@@ -45,6 +46,8 @@ int main(int argc, char** argv)
     QApplication app(qargc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Ridiz Azudovez Iredudezuzoz A102"));
     QCoreApplication::setApplicationName(QStringLiteral("NX"));
+    // Python decoders run only when this user added them on this machine.
+    nx::script::runTrustedScriptsOnly();
     QGuiApplication::setDesktopFileName(QStringLiteral("com.ridizazudovez.NX"));
 
     // The simulated instrument stands in for the USB driver in demo mode;

@@ -7,6 +7,7 @@
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/files/DataExport.h>
 #include <nx/language/TranslateDialog.h>
+#include <nx/script/ScriptTrust.h>
 #include <nx/view/CNXView.h>
 
 #include <QFileDialog>
@@ -156,6 +157,9 @@ bool DocumentWorkspace::loadAndRestart(const QString& path, QWidget* parent, con
                                               "can hold !"));
         return false;
     }
+    // A Python decoder the set-up names that this user has not added here asks before it runs.
+    if (parent != nullptr)
+        nx::script::askAboutScripts(parent, doc_.decoderSettings().protocols);
     doc_.queueStartupSequence();
     names_.post(nx::kMsgRepaintNames, 0, 0);
     view_.viewport()->update();

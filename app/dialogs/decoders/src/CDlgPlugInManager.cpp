@@ -9,14 +9,20 @@
 #include <nx/language/TranslateDialog.h>
 #include <nx/protocols/instance.h>
 #include <nx/protocols/registry.h>
+#include <nx/script/ScriptDecoders.h>
+#include <nx/script/ScriptTrust.h>
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QMessageBox>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 using nx::decoders::DecoderKind;
 using namespace nx::dialogs;
@@ -51,6 +57,12 @@ CDlgPlugInManager::CDlgPlugInManager(nx::decoders::DecoderSettings& settings, Ap
     addButton_->setMenu(addMenu_);
     removeButton_ = withId(buttons->addButton(QStringLiteral("Remove"), QDialogButtonBox::ActionRole), 1241);
     connect(removeButton_, &QPushButton::clicked, this, &CDlgPlugInManager::remove);
+    addScriptButton_ = buttons->addButton(QStringLiteral("Add Python decoder..."), QDialogButtonBox::ActionRole);
+    addScriptButton_->setObjectName(QStringLiteral("addScript"));
+    connect(addScriptButton_, &QPushButton::clicked, this, &CDlgPlugInManager::addScript);
+    auto* reloadButton = buttons->addButton(QStringLiteral("Reload"), QDialogButtonBox::ActionRole);
+    reloadButton->setObjectName(QStringLiteral("reload"));
+    connect(reloadButton, &QPushButton::clicked, this, &CDlgPlugInManager::reloadScript);
     auto* editButton = withId(buttons->addButton(QStringLiteral("Edit"), QDialogButtonBox::ActionRole), 5);
     withId(buttons->addButton(QDialogButtonBox::Ok), 1)->setText(QStringLiteral("OK"));
     withId(buttons->addButton(QDialogButtonBox::Cancel), 2)->setText(QStringLiteral("Cancel"));
@@ -110,6 +122,8 @@ bool CDlgPlugInManager::editInstance(std::size_t index, const std::string& defau
     std::string error;
     const std::string id = p.spec.substr(0, p.spec.find(':'));
     const nx::protocols::Protocol* protocol = nx::protocols::findProtocol(id);
+    if (protocol == nullptr && id == nx::script::kScriptId)
+        protocol = nx::script::loadScript(nx::script::scriptFileOf(p.spec), false, error);
     if (protocol == nullptr)
         return false;
     // A stacked decoder rides on an instance listed before it.
@@ -155,6 +169,94 @@ void CDlgPlugInManager::add(const std::string& protocolId)
         instances_.pop_back();
         delete list_->takeItem(list_->count() - 1);
     }
+}
+
+namespace {
+
+bool readText(const std::string& path, std::string& content)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    content = s.str();
+    return true;
+}
+
+} // namespace
+
+void CDlgPlugInManager::addScript()
+{
+    const QString title = QStringLiteral("Add Python decoder");
+    const QString chosen = chooseScript_ ? chooseScript_()
+                                         : QFileDialog::getOpenFileName(this, title, QString(),
+                                                                        QStringLiteral("Python decoders (*.py);;All files (*)"));
+    if (chosen.isEmpty())
+        return;
+    const std::string path = nx::script::scriptPath(chosen.toStdString());
+    std::string content;
+    std::string error;
+    if (!readText(path, content)) {
+        QMessageBox::warning(this, title, QString::fromStdString(path + ": cannot read the script"));
+        return;
+    }
+    if (path.find(',') != std::string::npos) {
+        QMessageBox::warning(this, title, QString::fromStdString(path + ": a script's path cannot hold a comma"));
+        return;
+    }
+    // Chosen here by the user: the script as it is now may run on this machine.
+    nx::script::trust(path, content);
+    const nx::protocols::Protocol* protocol = nx::script::loadScript(path, true, error);
+    if (protocol == nullptr) {
+        QMessageBox::warning(this, title, QString::fromStdString(error));
+        return;
+    }
+    // It reads the frames of a decoder listed before it: the last switched-on one to begin with.
+    std::string lower;
+    for (std::size_t i = 0; i < instances_.size(); ++i) {
+        std::string e;
+        const auto inst = nx::protocols::parseInstance(instances_[i].spec, e);
+        if (inst && list_->item(static_cast<int>(3 + i))->checkState() == Qt::Checked)
+            lower = inst->name;
+    }
+    if (lower.empty()) {
+        QMessageBox::warning(this, title,
+                             QStringLiteral("A Python decoder reads the frames of another decoder: add and switch on "
+                                            "that one first (Add...)."));
+        return;
+    }
+    const std::vector<std::string> taken = namesExcept(-1);
+    std::string name = protocol->title;
+    for (int n = 2; std::find(taken.begin(), taken.end(), name) != taken.end(); ++n)
+        name = protocol->title + std::to_string(n);
+    instances_.push_back({std::string(nx::script::kScriptId) + ":file=" + path + ",on=" + lower, 0x0000FF00, true});
+    addInstanceRow(instances_.back());
+    if (!editInstance(instances_.size() - 1, name)) {
+        instances_.pop_back();
+        delete list_->takeItem(list_->count() - 1);
+    }
+}
+
+void CDlgPlugInManager::reloadScript()
+{
+    const QList<QListWidgetItem*> selected = list_->selectedItems();
+    const int row = selected.isEmpty() ? -1 : list_->row(selected.front());
+    if (row < 3)
+        return;
+    const std::string path = nx::script::scriptFileOf(instances_[static_cast<std::size_t>(row - 3)].spec);
+    if (path.empty())
+        return;
+    const QString title = QStringLiteral("Reload");
+    std::string content;
+    std::string error;
+    if (!readText(path, content)) {
+        QMessageBox::warning(this, title, QString::fromStdString(path + ": cannot read the script"));
+        return;
+    }
+    nx::script::trust(path, content); // the user's own change
+    if (nx::script::loadScript(path, true, error) == nullptr)
+        QMessageBox::warning(this, title, QString::fromStdString(error));
 }
 
 void CDlgPlugInManager::remove()

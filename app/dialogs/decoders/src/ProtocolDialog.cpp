@@ -104,6 +104,11 @@ QWidget* ProtocolDialog::fieldFor(const SettingSpec& s, const std::string& value
         return channelList(0, channel < 0 ? 0 : channel, this);
     }
     case SettingType::Integer: {
+        if (s.min < -2147483647.0 || s.max > 2147483647.0) { // wider than a spin box: typed
+            auto* edit = new QLineEdit(qs(value), this);
+            edit->setPlaceholderText(QStringLiteral("a whole number"));
+            return edit;
+        }
         auto* box = new QSpinBox(this);
         box->setRange(static_cast<int>(std::max(s.min, -2147483647.0)), static_cast<int>(std::min(s.max, 2147483647.0)));
         // A new instance starts at the description's default (for a
@@ -131,10 +136,14 @@ QWidget* ProtocolDialog::fieldFor(const SettingSpec& s, const std::string& value
         return list;
     }
     case SettingType::Channels:
-    case SettingType::Time: {
+    case SettingType::Time:
+    case SettingType::Text:
+    case SettingType::Number: {
         auto* edit = new QLineEdit(qs(value), this);
-        edit->setPlaceholderText(s.type == SettingType::Time ? QStringLiteral("e.g. 300ns")
-                                                             : QStringLiteral("e.g. A1+A2+A3"));
+        edit->setPlaceholderText(s.type == SettingType::Time       ? QStringLiteral("e.g. 300ns")
+                                 : s.type == SettingType::Channels ? QStringLiteral("e.g. A1+A2+A3")
+                                 : s.type == SettingType::Number   ? QStringLiteral("a number, e.g. 1.5")
+                                                                   : QString());
         return edit;
     }
     }
@@ -148,7 +157,9 @@ std::string ProtocolDialog::valueOf(const SettingSpec& s) const
     case SettingType::Channel:
         return nx::protocols::channelName(channelOfList(static_cast<QComboBox*>(w)));
     case SettingType::Integer:
-        return std::to_string(static_cast<QSpinBox*>(w)->value());
+        if (auto* box = qobject_cast<QSpinBox*>(w))
+            return std::to_string(box->value());
+        return static_cast<QLineEdit*>(w)->text().trimmed().toStdString();
     case SettingType::Choice:
         return static_cast<QComboBox*>(w)->currentText().toStdString();
     case SettingType::Instance:
@@ -157,6 +168,8 @@ std::string ProtocolDialog::valueOf(const SettingSpec& s) const
         return static_cast<QComboBox*>(w)->currentText().toStdString();
     case SettingType::Channels:
     case SettingType::Time:
+    case SettingType::Text:
+    case SettingType::Number:
         return static_cast<QLineEdit*>(w)->text().trimmed().toStdString();
     }
     return {};

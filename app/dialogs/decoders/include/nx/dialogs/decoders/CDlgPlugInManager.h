@@ -9,7 +9,10 @@
 // Below the three, the instances of the decoder framework's protocols, each
 // marked when on: "Add..." offers the protocols and opens the new
 // instance's settings, "Edit" opens an instance's, "Remove" takes it out.
-// These changes are made on a copy that only OK keeps.
+// These changes are made on a copy that only OK keeps. "Add Python
+// decoder..." picks a script file (added to the user's list of scripts run
+// on this machine) and opens its settings; "Reload" reads the selected
+// script's file again.
 #include <nx/decoders/DecoderSettings.h>
 
 #include <QDialog>
@@ -37,11 +40,16 @@ public:
     QPushButton* addButton() const { return addButton_; }
     QMenu* addMenu() const { return addMenu_; }
     QPushButton* removeButton() const { return removeButton_; }
+    QPushButton* addScriptButton() const { return addScriptButton_; }
+    // Replaces the file dialog of "Add Python decoder..." (for tests).
+    void setScriptChooser(std::function<QString()> choose) { chooseScript_ = std::move(choose); }
 
 private:
     void edit();
     void add(const std::string& protocolId);
     void remove();
+    void addScript();
+    void reloadScript();
     void addInstanceRow(const nx::decoders::ProtocolDecoderSetting& p);
     // Names of every decoder but the instance at `except` (-1: none).
     std::vector<std::string> namesExcept(int except) const;
@@ -53,6 +61,8 @@ private:
     QPushButton* addButton_ = nullptr;
     QMenu* addMenu_ = nullptr;
     QPushButton* removeButton_ = nullptr;
+    QPushButton* addScriptButton_ = nullptr;
+    std::function<QString()> chooseScript_;
     std::array<bool, 3> edited_{}; // settings changed through "Edit", by row
     std::vector<nx::decoders::ProtocolDecoderSetting> instances_; // the framework's, rows 3 on
 };

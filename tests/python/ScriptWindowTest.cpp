@@ -1,0 +1,180 @@
+// Python decoders in the window: the question a set-up naming a script not
+// added here asks, and the Plug-in Manager's "Add Python decoder...", driven
+// with real mouse and key events on the offscreen platform.
+#include <nx/decoders/DecoderSettings.h>
+#include <nx/dialogs/decoders/CDlgPlugInManager.h>
+#include <nx/protocols/instance.h>
+#include <nx/script/ScriptDecoders.h>
+#include <nx/script/ScriptTrust.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace {
+
+using nx::decoders::ProtocolDecoderSetting;
+
+class ScriptWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir_.isValid());
+        // The user's settings of this test only.
+        QSettings::setDefaultFormat(QSettings::IniFormat);
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, dir_.filePath(QStringLiteral("settings")));
+        QSettings().clear();
+        nx::script::runTrustedScriptsOnly();
+    }
+    void TearDown() override { nx::script::setScriptTrust(nullptr); }
+
+    std::string write(const char* name, const std::string& content)
+    {
+        const std::string path = dir_.filePath(QString::fromLatin1(name)).toStdString();
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
+        return path;
+    }
+
+    QTemporaryDir dir_;
+};
+
+// Answers the next question box with the button of `answer`; counts the boxes.
+void answerNext(QMessageBox::StandardButton answer, int& asked)
+{
+    QTimer::singleShot(0, [answer, &asked] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        ++asked;
+        QTest::mouseClick(box->button(answer), Qt::LeftButton);
+    });
+}
+
+TEST_F(ScriptWindow, ASetUpNamingAScriptNotAddedHereAsksFirst)
+{
+    const char* code = "class Decoder:\n    def decode(self, f): pass\n";
+    const std::string path = write("stranger.py", code);
+    const std::string spec = "script:file=" + path + ",on=UART";
+    std::vector<ProtocolDecoderSetting> set = {{"uart:rx=A0,baud=9600"}, {spec}};
+    std::string error;
+    // Not on the list: refused while nobody said yes.
+    EXPECT_FALSE(nx::protocols::parseInstance(spec, error));
+    EXPECT_NE(error.find("not added on this machine"), std::string::npos) << error;
+
+    QWidget window;
+    int asked = 0;
+    answerNext(QMessageBox::No, asked);
+    EXPECT_EQ(nx::script::askAboutScripts(&window, set), 1);
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(set[1].enabled); // switched off, its settings kept
+    EXPECT_EQ(set[1].spec, spec);
+    EXPECT_TRUE(set[0].enabled);
+    EXPECT_FALSE(nx::protocols::parseInstance(spec, error));
+
+    set[1].enabled = true;
+    answerNext(QMessageBox::Yes, asked);
+    EXPECT_EQ(nx::script::askAboutScripts(&window, set), 0);
+    EXPECT_EQ(asked, 2);
+    EXPECT_TRUE(set[1].enabled);
+    EXPECT_TRUE(nx::protocols::parseInstance(spec, error)) << error;
+
+    // Once accepted, the same file asks no more; a changed one asks again.
+    EXPECT_EQ(nx::script::askAboutScripts(&window, set), 0);
+    EXPECT_EQ(asked, 2);
+    write("stranger.py", std::string(code) + "# changed\n");
+    answerNext(QMessageBox::No, asked);
+    EXPECT_EQ(nx::script::askAboutScripts(&window, set), 1);
+    EXPECT_EQ(asked, 3);
+}
+
+TEST_F(ScriptWindow, AddPythonDecoderPicksAFileAndOpensItsSettings)
+{
+    const std::string path = write("sensor.py", "class Decoder:\n"
+                                                "    name = 'Sensor'\n"
+                                                "    settings = {'address': 72, 'gain': 1.5}\n"
+                                                "    def __init__(self, settings): pass\n"
+                                                "    def decode(self, f): pass\n");
+    nx::decoders::DecoderSettings settings;
+    settings.protocols = {{"uart:rx=A2,baud=115200,name=UART"}};
+    CDlgPlugInManager manager(settings, nullptr);
+    manager.setScriptChooser([&] { return QString::fromStdString(path); });
+    manager.show();
+    bool edited = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* dlg = QApplication::activeModalWidget();
+        ASSERT_NE(dlg, nullptr);
+        auto* file = dlg->findChild<QLineEdit*>(QStringLiteral("file"));
+        auto* address = dlg->findChild<QLineEdit*>(QStringLiteral("address"));
+        auto* gain = dlg->findChild<QLineEdit*>(QStringLiteral("gain"));
+        ASSERT_TRUE(file && address && gain);
+        EXPECT_EQ(file->text().toStdString(), path);
+        EXPECT_EQ(address->text(), QStringLiteral("72"));
+        EXPECT_EQ(dlg->findChild<QLineEdit*>(QStringLiteral("name"))->text(), QStringLiteral("Sensor"));
+        gain->setFocus();
+        QTest::keyClick(gain, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(gain, QStringLiteral("2.25"));
+        edited = true;
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("OK")) {
+                QTest::mouseClick(b, Qt::LeftButton);
+                break;
+            }
+    });
+    QTest::mouseClick(manager.addScriptButton(), Qt::LeftButton);
+    ASSERT_TRUE(edited);
+    ASSERT_EQ(manager.list()->count(), 5);
+    EXPECT_EQ(manager.list()->item(4)->text(), QStringLiteral("Sensor (Sensor)"));
+    for (QPushButton* b : manager.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("OK"))
+            QTest::mouseClick(b, Qt::LeftButton);
+    ASSERT_EQ(settings.protocols.size(), 2u);
+    EXPECT_EQ(settings.protocols[1].spec, "script:file=" + path + ",on=UART,address=72,gain=2.25,name=Sensor");
+    // Added by this user here: it runs without asking.
+    std::string error;
+    EXPECT_TRUE(nx::protocols::parseInstance(settings.protocols[1].spec, error)) << error;
+    int asked = 0;
+    EXPECT_EQ(nx::script::askAboutScripts(&manager, settings.protocols), 0);
+    EXPECT_EQ(asked, 0);
+}
+
+// A script that does not load is named with its line, and nothing is added.
+TEST_F(ScriptWindow, AScriptThatDoesNotLoadIsReported)
+{
+    const std::string path = write("broken.py", "class Decoder(:\n");
+    nx::decoders::DecoderSettings settings;
+    settings.protocols = {{"uart:rx=A2,baud=115200,name=UART"}};
+    CDlgPlugInManager manager(settings, nullptr);
+    manager.setScriptChooser([&] { return QString::fromStdString(path); });
+    manager.show();
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shown = box->text();
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    QTest::mouseClick(manager.addScriptButton(), Qt::LeftButton);
+    EXPECT_TRUE(shown.startsWith(QString::fromStdString(path + ":1: SyntaxError"))) << shown.toStdString();
+    EXPECT_EQ(manager.list()->count(), 4);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("nx-script-window-test"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
