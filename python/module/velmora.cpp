@@ -3,6 +3,7 @@
 // --decoder` takes (user scripts among them).
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
 
 #include <nx/acquisition/CaptureRecord.h>
 #include <nx/acquisition/SettingsTables.h>
@@ -12,11 +13,13 @@
 #include <nx/protocols/instance.h>
 #include <nx/protocols/run.h>
 #include <nx/script/ScriptDecoders.h>
+#include <nx/stats/StatsReport.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -247,6 +250,31 @@ py::list decode(const std::shared_ptr<Capture>& c, const py::args& specs)
     return out;
 }
 
+// The timing statistics of one channel over start <= s < end, as the dict
+// whose JSON nxcli stats prints.
+py::object stats(const std::shared_ptr<Capture>& c, const py::object& which, std::optional<std::uint32_t> start,
+                 std::optional<std::uint32_t> end)
+{
+    const int ch = channelIndex(*c, which);
+    const std::uint32_t count = c->depth();
+    const std::uint32_t from = start.value_or(0);
+    const std::uint32_t to = std::min(end.value_or(count), count);
+    if (from >= count)
+        fail("--from " + std::to_string(from) + " is past the capture's last sample (" + std::to_string(count - 1) + ")");
+    if (end && from >= *end)
+        fail("--from must be below --to (the samples FROM <= s < TO)");
+    const auto rate = static_cast<unsigned>(c->record.rateIndex);
+    const bool external = c->record.rateIndex < 0 || isExternalClock(rate);
+    std::string json;
+    {
+        const py::gil_scoped_release unlocked;
+        const nx::stats::ChannelStats s =
+            nx::stats::channelStats(std::span<const std::uint32_t>(c->data(), count), ch, from, to);
+        json = nx::stats::statsJson(nx::stats::statsReport(s, nx::protocols::channelName(ch), external ? 0.0 : samplePeriod(rate)));
+    }
+    return py::module_::import("json").attr("loads")(json);
+}
+
 } // namespace
 
 PYBIND11_MODULE(velmora, m)
@@ -287,6 +315,10 @@ PYBIND11_MODULE(velmora, m)
 
     m.def("open", &openCapture, py::arg("path"),
           "Reads a capture file (.nxc), a data export (.csv, .txt) or a value change dump (.vcd).");
+    m.def("stats", &stats, py::arg("capture"), py::arg("channel"), py::arg("start") = py::none(),
+          py::arg("end") = py::none(),
+          "The timing statistics of one channel over start <= s < end (default: the whole capture): the dict of\n"
+          "nxcli stats (edges, high and low pulse widths, periods, frequency, duty, unit).");
     m.def("decode", &decode,
           "decode(capture, SPEC, ...): the frames of the decoders SPEC (as nxcli decode --decoder takes them,\n"
           "e.g. 'i2c:scl=A0,sda=A1', 'uart:rx=A2,baud=115200', 'script:file=mine.py,on=UART') as a list of\n"

@@ -5,6 +5,7 @@ on PYTHONPATH."""
 import csv
 import gc
 import io
+import json
 import os
 import subprocess
 import tempfile
@@ -130,6 +131,21 @@ class VelmoraTest(unittest.TestCase):
             r = nxcli(*args)
             self.assertNotEqual(r.returncode, 0)
             self.assertEqual("nxcli: %s\n" % caught.exception, r.stderr)
+
+    def test_stats_are_the_dict_nxcli_stats_prints(self):
+        cap = velmora.open(self.path)
+        for args, call in [(["--channel", "A2"], lambda: velmora.stats(cap, "A2")),
+                           (["--channel", "B1", "--from", "100", "--to", "60000"],
+                            lambda: velmora.stats(cap, 3, start=100, end=60000))]:
+            r = nxcli("stats", "--in", self.path, *args)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            got = call()
+            self.assertEqual(got, json.loads(r.stdout))
+            self.assertGreater(got["edges"], 0)
+        with self.assertRaises(velmora.Error) as caught:
+            velmora.stats(cap, "A2", start=cap.depth)
+        r = nxcli("stats", "--in", self.path, "--channel", "A2", "--from", str(cap.depth))
+        self.assertEqual("nxcli: %s\n" % caught.exception, r.stderr)
 
     def test_a_failing_script_raises_with_its_line(self):
         cap = velmora.open(self.path)
