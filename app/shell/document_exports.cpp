@@ -119,28 +119,41 @@ bool DocumentWindow::exportBitmapTo(const QImage& image, const QString& path)
     return false;
 }
 
+namespace {
+
+// What the printed page shows: today's date, the name pane's rows when the
+// pane shows this view, and the view's frame.
+nx::print::PageContent pageContent(CNXView* view, QDockWidget* namePane)
+{
+    nx::print::PageContent content;
+    content.date = QDate::currentDate();
+    auto* pane = qobject_cast<CFileView*>(namePane->widget());
+    if (pane && pane->paneView() == view)
+        content.names = [pane](nx::Surface& s, const nx::Rect& r) { pane->printRows(s, r); };
+    content.frame = [view](nx::Surface& s, const nx::Rect& r) {
+        view->renderFrame(s, nx::view::Rect{r.left, r.top, r.right, r.bottom});
+    };
+    return content;
+}
+
+} // namespace
+
 QImage DocumentWindow::composedPage() const
 {
     const QSize client = view_->viewport()->size();
-    nx::print::PageContent content;
-    content.date = QDate::currentDate();
-    auto* pane = qobject_cast<CFileView*>(frame_.namePane()->widget());
-    if (pane && pane->paneView() == view_)
-        content.names = [pane](nx::Surface& s, const nx::Rect& r) { pane->printRows(s, r); };
-    content.frame = [this](nx::Surface& s, const nx::Rect& r) {
-        view_->renderFrame(s, nx::view::Rect{r.left, r.top, r.right, r.bottom});
-    };
-    return nx::print::composePageImage(client.width(), client.height(), content);
+    return nx::print::composePageImage(client.width(), client.height(), pageContent(view_, frame_.namePane()));
 }
 
+// Printing and Print Preview draw the page as shapes and text.
 void DocumentWindow::printTo(QPrinter& printer)
 {
-    const QImage page = composedPage();
+    const QSize client = view_->viewport()->size();
+    const nx::print::PageContent content = pageContent(view_, frame_.namePane());
     QPainter painter;
     if (!painter.begin(&printer))
         return;
     const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
-    nx::print::printPage(painter, {0, 0, area.width(), area.height()}, page);
+    nx::print::printPage(painter, {0, 0, area.width(), area.height()}, client.width(), client.height(), content);
 }
 
 QPrinter& DocumentWindow::printer()

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -128,6 +130,16 @@ TEST_F(ExportPrintTest, PrintingToAPdfFile)
     doc_->printTo(printer);
     const std::string pdf = readFile(dir_ / "page.pdf");
     EXPECT_EQ(pdf.rfind("%PDF", 0), 0u);
+    // Printed as shapes and text: the caption, the date and the channel
+    // names are words of the page.
+    if (std::system("command -v pdftotext >/dev/null 2>&1") == 0) {
+        const auto text = dir_ / "page.txt";
+        ASSERT_EQ(std::system(("pdftotext '" + (dir_ / "page.pdf").string() + "' '" + text.string() + "'").c_str()), 0);
+        const std::string words = readFile(text);
+        for (const QString& word : {QStringLiteral("Velmora7316L"), QDate::currentDate().toString(Qt::ISODate),
+                                    QStringLiteral("A0"), QStringLiteral("B1")})
+            EXPECT_NE(words.find(word.toStdString()), std::string::npos) << word.toStdString() << " in\n" << words;
+    }
     // The page is composed at the view's client size.
     const QImage page = doc_->composedPage();
     EXPECT_EQ(page.size(), doc_->view()->viewport()->size());
