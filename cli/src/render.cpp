@@ -45,7 +45,8 @@ bool endsWith(const std::string& s, const char* tail)
 }
 
 // The printed page as a one-page PDF: the same composition as printing,
-// with the view's frame and the name column, on an A4 landscape page.
+// with the view's frame and the name column, on an A4 landscape page, drawn
+// as vector graphics with real text.
 int writePdf(const std::string& path, CNXDoc& doc, const nx::view::FrameInput& input,
              const nx::namepane::DecoderLines& decoderLines, int width, int height)
 {
@@ -61,8 +62,6 @@ int writePdf(const std::string& path, CNXDoc& doc, const nx::view::FrameInput& i
     content.frame = [&input](nx::Surface& s, const nx::Rect& r) {
         nx::view::paintFrame(s, nx::view::Rect{r.left, r.top, r.right, r.bottom}, input);
     };
-    const QImage page = nx::print::composePageImage(width, height, content);
-
     QPdfWriter pdf(QString::fromStdString(path));
     pdf.setPageSize(QPageSize(QPageSize::A4));
     pdf.setPageOrientation(QPageLayout::Landscape);
@@ -71,7 +70,7 @@ int writePdf(const std::string& path, CNXDoc& doc, const nx::view::FrameInput& i
     if (!painter.begin(&pdf))
         return report(kFileError, "Cann't save file: " + path);
     const QRect area = pdf.pageLayout().paintRectPixels(pdf.resolution());
-    nx::print::printPage(painter, {0, 0, area.width(), area.height()}, page);
+    nx::print::printPage(painter, {0, 0, area.width(), area.height()}, width, height, content);
     if (!painter.end())
         return report(kFileError, "Cann't save file: " + path);
     return kOk;

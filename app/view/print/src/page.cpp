@@ -55,6 +55,24 @@ QImage composePageImage(int width, int height, const PageContent& content)
     return image;
 }
 
+void printPage(QPainter& painter, const nx::Rect& page, int width, int height, const PageContent& content)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const nx::Rect to = scaledDestination(printTarget(page), width, height);
+    if (to.isEmpty())
+        return;
+    painter.save();
+    painter.setClipRect(QRect(to.left, to.top, to.width(), to.height()), Qt::IntersectClip);
+    painter.translate(to.left, to.top);
+    painter.scale(static_cast<double>(to.width()) / width, static_cast<double>(to.height()) / height);
+    {
+        nx::Surface s(painter);
+        composePage(s, {0, 0, width, height}, content);
+    }
+    painter.restore();
+}
+
 void printPage(QPainter& painter, const nx::Rect& page, const QImage& composed)
 {
     if (composed.isNull())

@@ -1,7 +1,9 @@
 #pragma once
-// The printed page: the view's client area composed off screen (caption,
-// date, name column, waveforms), then scaled onto the paper keeping its
-// aspect ratio. Printing, print preview and nxcli's PDF output share it.
+// The printed page: the view's client area composed (caption, date, name
+// column, waveforms) and scaled onto the paper keeping its aspect ratio.
+// Printing, print preview and nxcli's PDF output draw it as vector graphics
+// with real text (printPage with the content); the composed image serves
+// the raster uses.
 #include <nx/surface.h>
 
 #include <QDate>
@@ -41,5 +43,11 @@ QImage composePageImage(int width, int height, const PageContent& content);
 
 // Draws the composed image onto a page whose printable area is `page`.
 void printPage(QPainter& painter, const nx::Rect& page, const QImage& composed);
+
+// Draws the composition of a client area of width × height straight onto
+// a page whose printable area is `page`, where the composed image would go:
+// lines and fills as shapes, text as text, so a PDF stays small, sharp at
+// any zoom and searchable.
+void printPage(QPainter& painter, const nx::Rect& page, int width, int height, const PageContent& content);
 
 } // namespace nx::print
