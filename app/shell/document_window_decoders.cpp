@@ -43,6 +43,9 @@ void DocumentWindow::openPlugInManager()
     // through "Edit".
     nx::dialogs::runPlugInManager(this, *doc_, switchHooks());
     view_->viewport()->update();
+    // A framework decoder switched on or off adds or removes a band row
+    // in the name pane too.
+    sink_.post(nx::kMsgRepaintNames, 0, 0);
 }
 
 bool DocumentWindow::editDecoder(nx::decoders::DecoderKind kind)
@@ -50,6 +53,7 @@ bool DocumentWindow::editDecoder(nx::decoders::DecoderKind kind)
     const bool ok = nx::dialogs::runDecoderDialog(this, *doc_, kind, switchHooks());
     if (ok) {
         view_->viewport()->update();
+        sink_.post(nx::kMsgRepaintNames, 0, 0);
     }
     return ok;
 }
