@@ -21,6 +21,7 @@ FindDialog::FindDialog(QWidget* parent)
       busValue_(new QLineEdit(this)),
       mask_(new QLineEdit(this)),
       value_(new QLineEdit(this)),
+      expression_(new QLineEdit(this)),
       channel_(new QComboBox(this)),
       edge_(new QComboBox(this)),
       mark_(new QCheckBox(QStringLiteral("Place a mark there"), this)),
@@ -30,7 +31,9 @@ FindDialog::FindDialog(QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Find"));
     kind_->addItems({QStringLiteral("Bus value"), QStringLiteral("Channel pattern"), QStringLiteral("Edge"),
-                     QStringLiteral("Channel pattern and edge")});
+                     QStringLiteral("Channel pattern and edge"), QStringLiteral("Decoded packet")});
+    expression_->setObjectName(QStringLiteral("findExpression"));
+    expression_->setPlaceholderText(QStringLiteral("has NACK, seq(0x47, 0x09), pulse(A13, high) < 200ns"));
     // The edge names are the trigger's, in the language in use.
     const auto edgeName = [this](int textId, const char* english) {
         const QString text = nx::language::LanguageText(this, textId);
@@ -47,6 +50,7 @@ FindDialog::FindDialog(QWidget* parent)
     form->addRow(QStringLiteral("Channel levels:"), value_);
     form->addRow(QStringLiteral("Edge channel:"), channel_);
     form->addRow(QStringLiteral("Edge:"), edge_);
+    form->addRow(QStringLiteral("Packet filter:"), expression_);
     auto* buttons = new QDialogButtonBox(this);
     buttons->addButton(previous_, QDialogButtonBox::ActionRole);
     buttons->addButton(next_, QDialogButtonBox::ActionRole);
@@ -97,6 +101,7 @@ void FindDialog::updateEnabled()
     value_->setEnabled(k == Pattern || k == PatternAndEdge);
     channel_->setEnabled(k == EdgeOnly || k == PatternAndEdge);
     edge_->setEnabled(k == EdgeOnly || k == PatternAndEdge);
+    expression_->setEnabled(k == Packet);
 }
 
 bool FindDialog::condition(Condition& c, QString* error) const
@@ -113,6 +118,11 @@ bool FindDialog::condition(Condition& c, QString* error) const
         return true;
     };
     const int k = kind_->currentIndex();
+    if (k == Packet) {
+        if (error)
+            *error = QStringLiteral("A decoded packet is found by its filter expression, not a condition.");
+        return false;
+    }
     if (k == BusValue) {
         const int b = bus_->currentIndex();
         if (b < 0 || b >= static_cast<int>(buses_.size())) {
@@ -144,6 +154,10 @@ bool FindDialog::condition(Condition& c, QString* error) const
 }
 
 bool FindDialog::placeMark() const { return mark_->isChecked(); }
+
+bool FindDialog::packetSearch() const { return kind_->currentIndex() == Packet; }
+
+QString FindDialog::expression() const { return expression_->text(); }
 
 void FindDialog::showResult(const QString& text) { result_->setText(text); }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The Find dialog: a bus value, a channel pattern, an edge, or a pattern and
-// an edge; Find Previous and Find Next ask the window to search from the
+// The Find dialog: a bus value, a channel pattern, an edge, a pattern and
+// an edge, or a decoded packet (a frame or a pulse a filter expression
+// chooses); Find Previous and Find Next ask the window to search from the
 // view's centre, which moves the view to what was found.
 #include "nx/find/SampleSearch.h"
 
@@ -22,7 +23,7 @@ namespace nx::find {
 class FindDialog : public QDialog {
     Q_OBJECT
 public:
-    enum Kind { BusValue, Pattern, EdgeOnly, PatternAndEdge };
+    enum Kind { BusValue, Pattern, EdgeOnly, PatternAndEdge, Packet };
 
     explicit FindDialog(QWidget* parent = nullptr);
 
@@ -32,6 +33,9 @@ public:
     // The condition typed in; false with *error set when a field is not a number.
     bool condition(Condition& c, QString* error) const;
     bool placeMark() const;
+    // Find packet: the filter expression typed in (docs/filter.md).
+    bool packetSearch() const;
+    QString expression() const;
     void showResult(const QString& text);
 
     QComboBox* kindBox() const { return kind_; }
@@ -39,6 +43,7 @@ public:
     QLineEdit* busValueEdit() const { return busValue_; }
     QLineEdit* maskEdit() const { return mask_; }
     QLineEdit* valueEdit() const { return value_; }
+    QLineEdit* expressionEdit() const { return expression_; }
     QComboBox* channelBox() const { return channel_; }
     QComboBox* edgeBox() const { return edge_; }
     QCheckBox* markBox() const { return mark_; }
@@ -58,6 +63,7 @@ private:
     QLineEdit* busValue_;
     QLineEdit* mask_;
     QLineEdit* value_;
+    QLineEdit* expression_;
     QComboBox* channel_;
     QComboBox* edge_;
     QCheckBox* mark_;
