@@ -3,6 +3,7 @@
 // value change dump).
 #include "commands.h"
 #include "history_commands.h"
+#include "json_lines.h"
 
 #include <nx/compare/CaptureCompare.h>
 #include <nx/files/CaptureOpen.h>
@@ -48,8 +49,18 @@ int runCompare(const Options& o)
         settings);
     if (result.first == result.end)
         return report(kNoMatch, "no sample of A meets one of B at that alignment");
-    for (const nx::compare::ChannelDifference& d : result.channels)
-        std::printf("%s %" PRIu64 " %" PRIu64 "\n", channelLabel(d.channel).c_str(), d.differing, d.firstDifference);
+    for (const nx::compare::ChannelDifference& d : result.channels) {
+        if (o.jsonl)
+            std::fputs(JsonObject()
+                           .text("ch", channelLabel(d.channel))
+                           .number("differing", std::uint64_t{d.differing})
+                           .number("first", std::uint64_t{d.firstDifference})
+                           .line()
+                           .c_str(),
+                       stdout);
+        else
+            std::printf("%s %" PRIu64 " %" PRIu64 "\n", channelLabel(d.channel).c_str(), d.differing, d.firstDifference);
+    }
     if (std::fflush(stdout) != 0)
         return kFileError;
     return result.agree() ? kOk : kNoMatch;

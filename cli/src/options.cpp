@@ -396,8 +396,9 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         return fail("stats needs --channel CH (A0..A15, B0..B15)");
     if (o.statsFrom && o.statsTo && *o.statsFrom >= *o.statsTo)
         return fail("--from must be below --to (the samples FROM <= s < TO)");
-    if (o.jsonl && o.command != Command::Decode && o.command != Command::Measure && o.command != Command::Scan)
-        return fail("--jsonl is for decode, measure and scan");
+    if (o.jsonl && o.command != Command::Decode && o.command != Command::Measure && o.command != Command::Scan &&
+        o.command != Command::Stats && o.command != Command::Compare)
+        return fail("--jsonl is for decode, measure, scan, stats and compare");
     if (o.where && o.command != Command::Decode)
         return fail("--where is for decode");
     if (o.trustScripts && o.command != Command::Decode)

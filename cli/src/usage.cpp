@@ -279,15 +279,17 @@ Capture series (capture):
 
 Output (capture, render, decode):
   --out FILE          File to write.
-  --jsonl             decode, measure, scan: JSON Lines instead of CSV or text,
-                      one object per line. Keys are the CSV's column names in
-                      lower case (decode: start, end, decoder, kind, value,
-                      flags; --table: time, sample, decoder, line, kind,
-                      value, flags, time in seconds from the trigger); measure:
-                      measurement, channel, from, to, from_sample, to_sample,
-                      value (seconds, hertz or a count; samples on an external
-                      clock), unit, text; scan: index, name, firmware. Numbers
-                      are JSON numbers, empty cells null, flags an array.
+  --jsonl             decode, measure, scan, stats, compare: JSON Lines instead
+                      of CSV or text, one object per line. Keys are the CSV's
+                      column names in lower case (decode: start, end, decoder,
+                      kind, value, flags; --table: time, sample, decoder, line,
+                      kind, value, flags, time in seconds from the trigger);
+                      measure: measurement, channel, from, to, from_sample,
+                      to_sample, value (seconds, hertz or a count; samples on
+                      an external clock), unit, text; scan: index, name,
+                      firmware; compare: ch, differing, first; stats prints
+                      its one object as it does without. Numbers are JSON
+                      numbers, empty cells null, flags an array.
   --timeout S         Give up when no capture arrived within S seconds
                       (default: 60 s plus the time the depth takes at the rate).
   --width W --height H    Image size in pixels (render).

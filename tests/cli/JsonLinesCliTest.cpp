@@ -204,12 +204,14 @@ TEST(JsonObject, OnlyDecodeMeasureAndScanTakeIt)
     EXPECT_TRUE(nx::cli::parseCommandLine({"--demo", "scan", "--jsonl"}).error.empty());
     EXPECT_TRUE(nx::cli::parseCommandLine({"--demo", "measure", "--jsonl"}).error.empty());
     EXPECT_TRUE(nx::cli::parseCommandLine({"--demo", "decode", "--i2c", "A0,A1", "--table", "--jsonl"}).error.empty());
+    EXPECT_TRUE(nx::cli::parseCommandLine({"--demo", "stats", "--channel", "A0", "--jsonl"}).error.empty());
+    EXPECT_TRUE(nx::cli::parseCommandLine({"compare", "a.nxc", "b.nxc", "--jsonl"}).error.empty());
     const std::vector<std::vector<std::string>> others = {
         {"--demo", "capture", "--out", "x.csv", "--jsonl"},
         {"--demo", "render", "--out", "x.png", "--width", "100", "--height", "100", "--jsonl"},
         {"--demo", "frame", "--jsonl"}};
     for (const auto& args : others)
-        EXPECT_EQ(nx::cli::parseCommandLine(args).error, "--jsonl is for decode, measure and scan") << args[1];
+        EXPECT_EQ(nx::cli::parseCommandLine(args).error, "--jsonl is for decode, measure, scan, stats and compare") << args[1];
 }
 
 TEST_F(JsonLinesCli, FrameListMatchesTheCsv)
@@ -283,6 +285,30 @@ TEST_F(JsonLinesCli, MeasureGivesNumbersBesideThePaneText)
     EXPECT_EQ(std::to_string(o[2]["value"].toInteger()), o[2]["text"].toString().toStdString());
     EXPECT_EQ(o[3]["from"], "T");
     EXPECT_EQ(std::to_string(o[3]["value"].toInteger()), o[3]["text"].toString().toStdString());
+}
+
+TEST_F(JsonLinesCli, CompareAndStatsGiveOneObjectALine)
+{
+    // The two scenes' captures differ on many channels.
+    const std::string args = "compare " + path("default.nxc") + " " + path("protocols.nxc");
+    const CliOutput text = nxcli(args);
+    const CliOutput jsonl = nxcli(args + " --jsonl");
+    EXPECT_EQ(jsonl.status, text.status);
+    const auto lines = splitLines(text.out);
+    const auto objects = splitLines(jsonl.out);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(objects.size(), lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const QJsonObject o = parseObject(objects[i]);
+        EXPECT_EQ(o.size(), 3);
+        EXPECT_EQ(lines[i], o["ch"].toString().toStdString() + " " + std::to_string(o["differing"].toInteger()) + " " +
+                                std::to_string(o["first"].toInteger()));
+    }
+    const CliOutput stats = nxcli("stats --in " + path("default.nxc") + " --channel A0");
+    const CliOutput statsJsonl = nxcli("stats --in " + path("default.nxc") + " --channel A0 --jsonl");
+    EXPECT_EQ(statsJsonl.out, stats.out);
+    ASSERT_EQ(splitLines(statsJsonl.out).size(), 1u);
+    EXPECT_EQ(parseObject(statsJsonl.out)["channel"], "A0");
 }
 
 TEST_F(JsonLinesCli, ScanListsEachInstrument)
