@@ -348,6 +348,36 @@ TEST_F(Interaction, RowOptionsActOnTheSelectedRecordOnly)
     EXPECT_EQ(sink.posted.size(), 3u);
 }
 
+// While M1 is dragged the view shows beside it its time from the trigger
+// (sample 1024) and, to M2, the difference and its frequency; the box goes
+// when the button comes up.
+TEST_F(Interaction, DraggedMarkShowsItsTimesBesideIt)
+{
+    const QImage before = port()->grab().toImage();
+    QTest::mousePress(port(), Qt::LeftButton, Qt::NoModifier, QPoint(380, 200));
+    QTest::mouseMove(port(), QPoint(405, 200));
+    QTest::mouseMove(port(), QPoint(430, 200));
+    EXPECT_EQ(marks()[0].position, 954);
+    EXPECT_EQ(view->markReadout(), (std::vector<std::u16string>{u"M1  -35.00us from trigger", u"Δt M2 = -95.00us",
+                                                                 u"1/Δt = 10.53KHz"}));
+    // The box stands right of the mark's line, below the ruler.
+    const QImage dragging = port()->grab().toImage();
+    const int top = view->areas().wave.top + 4;
+    EXPECT_EQ(dragging.pixel(440, top + 2) | 0xFF000000u, 0xFFFFFFE1u);
+    EXPECT_NE(before.pixel(440, top + 2), dragging.pixel(440, top + 2));
+    QTest::mouseRelease(port(), Qt::LeftButton, Qt::NoModifier, QPoint(430, 200));
+    EXPECT_TRUE(view->markReadout().empty());
+    EXPECT_NE(port()->grab().toImage().pixel(440, top + 2) | 0xFF000000u, 0xFFFFFFE1u);
+
+    // Near the right edge the box turns to the left of the line.
+    QTest::mousePress(port(), Qt::LeftButton, Qt::NoModifier, QPoint(620, 200));
+    QTest::mouseMove(port(), QPoint(990, 200));
+    const QImage right = port()->grab().toImage();
+    EXPECT_EQ(right.pixel(980, top + 2) | 0xFF000000u, 0xFFFFFFE1u);
+    EXPECT_EQ(view->markReadout().front(), u"M2  +245.00us from trigger");
+    QTest::mouseRelease(port(), Qt::LeftButton, Qt::NoModifier, QPoint(990, 200));
+}
+
 TEST(MarkDrag, PositionFollowsTheMouseInWholeSamples)
 {
     using nx::view::dragMarkPosition;

@@ -142,6 +142,9 @@ void CNXView::paintEvent(QPaintEvent*)
     updateScrollBars(frame);
     QPainter painter(viewport());
     painter.drawImage(0, 0, offscreen_);
+    if (draggingMark_) {
+        paintMarkReadout(painter);
+    }
 }
 
 void CNXView::updateScrollBars(const FrameResult& frame)

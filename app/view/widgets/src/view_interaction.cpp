@@ -70,6 +70,7 @@ void CNXView::mousePressEvent(QMouseEvent* event)
         valueAtPress_ = static_cast<std::uint32_t>(
             shownMarkPosition(measure_.marks()[static_cast<std::size_t>(hit)].position, sampleCount()));
         viewport()->setCursor(Qt::SizeHorCursor);
+        viewport()->update(); // the readout beside the mark
     } else {
         panning_ = true;
         draggingMark_ = false;
@@ -110,9 +111,13 @@ void CNXView::mouseMoveEvent(QMouseEvent* event)
 void CNXView::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && (panning_ || draggingMark_)) {
+        const bool readoutShown = draggingMark_;
         panning_ = false;
         draggingMark_ = false;
         viewport()->unsetCursor();
+        if (readoutShown) {
+            viewport()->update(); // the readout goes with the drag
+        }
         event->accept();
         return;
     }

@@ -32,6 +32,7 @@
 #include <optional>
 
 class QMenu;
+class QPainter;
 namespace nx::view {
 struct MenuEntry;
 }
@@ -104,6 +105,9 @@ public:
     // The mark last hit by a click (the mark menu's commands act on it); -1
     // before any.
     int hitMark() const { return hitMark_; }
+    // While a mark is dragged, the lines shown beside it: its time from the
+    // trigger and, to the nearest other mark, Δt and 1/Δt; empty otherwise.
+    std::vector<std::u16string> markReadout() const;
     // The context menu open now, if any (built at every opening).
     QMenu* contextMenu() const { return contextMenu_; }
     // Asks for a colour (Display Color, Background Color); nothing when the
@@ -152,6 +156,7 @@ private:
     void updateScrollBars(const nx::view::FrameResult& frame);
     std::uint32_t sampleCount() const;
     void postToShell(int message, std::intptr_t wParam, std::intptr_t lParam);
+    void paintMarkReadout(QPainter& painter);
 
     CNXDoc* document_ = nullptr;
     std::unique_ptr<Sink> sink_;
