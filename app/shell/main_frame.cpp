@@ -55,7 +55,7 @@ bool isFrameCommand(int id)
 {
     using namespace nx::cmd;
     return id == AppExit || id == ViewToolbar || id == ViewStatusBar || id == ControlWindow ||
-           id == ShowMeasure || id == ShowPackets || id == HelpContents || id == About || isLookId(id);
+           id == ShowMeasure || id == ShowPackets || id == ShowStatistics || id == HelpContents || id == About || isLookId(id);
 }
 } // namespace
 
@@ -97,6 +97,7 @@ CMainFrame::~CMainFrame()
     disconnect(properties_, nullptr, this, nullptr);
     disconnect(output_, nullptr, this, nullptr);
     disconnect(packets_, nullptr, this, nullptr);
+    disconnect(stats_, nullptr, this, nullptr);
     disconnect(mdi_, nullptr, this, nullptr);
     // Documents stop their worker threads before the panes they post to go.
     for (QMdiSubWindow* w : mdi_->subWindowList())
@@ -132,6 +133,7 @@ void CMainFrame::buildPanes()
     properties_->setWidget(control_);
     addDockWidget(Qt::RightDockWidgetArea, properties_);
     buildPacketPane();
+    buildStatsPane();
     initialPaneSizes();
 
     connect(properties_, &QDockWidget::visibilityChanged, this, &CMainFrame::refreshChecks);
@@ -185,7 +187,7 @@ void CMainFrame::buildMenus()
     for (const MenuNode& top : builtinMenuTree())
         menuBar()->addMenu(buildMenu(top, menuBar()));
     using namespace nx::cmd;
-    for (int id : {ViewToolbar, ViewStatusBar, ControlWindow, ShowMeasure, ShowPackets, ShowGrid, ShowMark, ShowTrigger,
+    for (int id : {ViewToolbar, ViewStatusBar, ControlWindow, ShowMeasure, ShowPackets, ShowStatistics, ShowGrid, ShowMark, ShowTrigger,
                    LookDefault, LookSky, LookBlue, LookAqua, LookBlack, LookSilver, LanguageDefault}) {
         if (QAction* a = action(id))
             a->setCheckable(true);
@@ -274,6 +276,8 @@ void CMainFrame::refreshChecks()
         a->setChecked(output_->isVisible());
     if (QAction* a = action(ShowPackets))
         a->setChecked(packets_->isVisible());
+    if (QAction* a = action(ShowStatistics))
+        a->setChecked(stats_->isVisible());
     if (QAction* a = action(ViewToolbar))
         a->setChecked(toolbar_ && toolbar_->isVisible());
     if (QAction* a = action(ViewStatusBar))
@@ -318,6 +322,9 @@ void CMainFrame::onCommand(int id)
         break;
     case ShowPackets:
         packets_->setVisible(!packets_->isVisible());
+        break;
+    case ShowStatistics:
+        stats_->setVisible(!stats_->isVisible());
         break;
     case HelpContents: {
         // The user guide the build writes from the documentation, in the
@@ -484,6 +491,7 @@ DocumentWindow* CMainFrame::newDocument()
             showFileState();
     });
     followPackets(w);
+    followStats(w);
     rebuildScrollToMarkMenu();
     return w;
 }
@@ -507,6 +515,7 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
         outputWnd()->registerMeasure(&doc->view()->measure(), doc->view());
         rebuildScrollToMarkMenu();
         showActivePackets(true);
+        showActiveStats();
     }
     refreshChecks();
     showFileState();

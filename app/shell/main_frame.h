@@ -52,6 +52,7 @@ public:
     QDockWidget* measurePane() const { return output_; }
     QDockWidget* controlPane() const { return properties_; }
     QDockWidget* packetPane() const { return packets_; }
+    QDockWidget* statsPane() const { return stats_; }
     COutputWnd* outputWnd() const;
     QMenu* scrollToMarkMenu() const { return scrollToMark_; }
 
@@ -94,6 +95,9 @@ private:
     void buildPacketPane();
     void followPackets(nx::shell::DocumentWindow* doc);
     void showActivePackets(bool refresh);
+    void buildStatsPane();
+    void followStats(nx::shell::DocumentWindow* doc);
+    void showActiveStats();
     void initialPaneSizes();
     void onCommand(int id);
     void onConnectionState(bool connected, std::intptr_t runState);
@@ -116,6 +120,7 @@ private:
     QDockWidget* output_ = nullptr;
     QDockWidget* properties_ = nullptr;
     QDockWidget* packets_ = nullptr;
+    QDockWidget* stats_ = nullptr; // View > Statistics
     CDlgCtrl* control_ = nullptr;
     QToolBar* toolbar_ = nullptr;
     QMenu* scrollToMark_ = nullptr;

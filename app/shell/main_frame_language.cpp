@@ -112,6 +112,9 @@ void CMainFrame::applyLanguage(int index)
     // The packet pane is titled as its View item.
     if (QAction* a = action(nx::cmd::ShowPackets))
         packets_->setWindowTitle(a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
+    if (QAction* a = action(nx::cmd::ShowStatistics))
+        stats_->setWindowTitle(a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
+    showActiveStats();
 
     // The status bar is rewritten in the new language: each open document
     // reports its state again; with none, the frame shows the absent state.

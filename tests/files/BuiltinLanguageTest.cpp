@@ -27,7 +27,7 @@ const std::vector<std::pair<const char*, const char*>> kMenuKeys = {
     {"80106", "Show Trigger"}, {"80107", "Show Measure"}, {"80108", "--"}, {"80109", "Background Color"},
     {"80110", "Application Look"}, {"8011000", "Default"}, {"8011001", "--"}, {"8011002", "Sky Style"},
     {"8011003", "Blue Style"}, {"8011004", "Aqua Style"}, {"8011005", "Black Style"},
-    {"8011006", "Silver Style"}, {"80111", "--"}, {"80112", "Decoded Packets"}, {"80300", "Scroll to First Sample"}, {"80301", "Scroll to Trigger"},
+    {"8011006", "Silver Style"}, {"80111", "--"}, {"80112", "Decoded Packets"}, {"80113", "Statistics"}, {"80300", "Scroll to First Sample"}, {"80301", "Scroll to Trigger"},
     {"80302", "Scroll to Last Sample"}, {"80303", "Scroll to Mark"}, {"8030300", "M1"}, {"8030300", "M2"},
     {"80304", "--"}, {"80305", "New Mark"}, {"80306", "New Measurement"}, {"80307", "--"},
     {"80308", "Zoom In"}, {"80309", "Zoom Out"}, {"80310", "Zoom All"}, {"80311", "--"},
@@ -80,6 +80,22 @@ const std::vector<std::pair<const char*, const char*>> kOwnStrings = {
     {"1243", "Colour"},
     {"1244", "ON"},
     {"1245", "Name"},
+    // The Statistics pane and the marks' readout.
+    {"10310", "Channel"},
+    {"10311", "Edges"},
+    {"10312", "High pulses"},
+    {"10313", "Low pulses"},
+    {"10314", "Periods"},
+    {"10315", "Count"},
+    {"10316", "Min"},
+    {"10317", "Max"},
+    {"10318", "Mean"},
+    {"10319", "Std dev"},
+    {"10320", "Frequency"},
+    {"10321", "Duty cycle"},
+    {"10322", "Samples"},
+    {"10323", "Whole capture"},
+    {"10324", "from trigger"},
 };
 
 // Captions of control keys that the dialogs' descriptions give.
@@ -107,18 +123,18 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     EXPECT_EQ(b.size() % 2, 0);
     // The described file is 7854 bytes; ours carries captions of our own for
     // the controls whose captions are not described, the threshold levels,
-    // the File menu's capture items, Analyzer's Find, View's Decoded Packets
-    // and texts of our own, and comes to 8840.
-    EXPECT_EQ(b.size(), 8840);
+    // the File menu's capture items, Analyzer's Find, View's Decoded Packets and Statistics
+    // and texts of our own, and comes to 9342.
+    EXPECT_EQ(b.size(), 9342);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 244);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 244);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 244);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 260);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 260);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 260);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 245);
+    ASSERT_EQ(lines.size(), 261);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -139,8 +155,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
     for (const auto& [k, t] : kOwnStrings)
         expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 244u);
-    ASSERT_EQ(lines.size(), 245);
+    ASSERT_EQ(expected.size(), 260u);
+    ASSERT_EQ(lines.size(), 261);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];

@@ -84,7 +84,11 @@ CStatsPane::CStatsPane(QWidget* parent)
         showFigures();
         emit channelChosen(channel());
     });
-    showFigures();
+    // The language's texts come with the first figures: the window owning
+    // the language may not be ready while its panes are built.
+    table_->setHorizontalHeaderLabels({QStringLiteral("Count"), QStringLiteral("Min"), QStringLiteral("Max"),
+                                       QStringLiteral("Mean"), QStringLiteral("Std dev")});
+    table_->setVerticalHeaderLabels({QStringLiteral("High pulses"), QStringLiteral("Low pulses"), QStringLiteral("Periods")});
 }
 
 CStatsPane::~CStatsPane() = default;
