@@ -16,6 +16,8 @@
 #include <nx/stats/StatsReport.h>
 
 #include <array>
+#include <cstdlib>
+#include <new>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -23,6 +25,13 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace py = pybind11;
 
@@ -160,18 +169,55 @@ int channelIndex(const Capture& c, const py::object& which)
     throw py::key_error("no channel is named '" + name + "'");
 }
 
+// dst[k] = bit `shift` of src[k], sixteen samples a step where SSE2 is there.
+void extractBit(const std::uint32_t* src, std::uint8_t* dst, std::uint32_t n, unsigned shift)
+{
+    std::uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i one = _mm_set1_epi32(1);
+    const __m128i by = _mm_cvtsi32_si128(static_cast<int>(shift));
+    const auto bits = [&](std::uint32_t at) {
+        return _mm_and_si128(_mm_srl_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + at)), by), one);
+    };
+    for (; k + 16 <= n; k += 16) {
+        const __m128i a = _mm_packs_epi32(bits(k), bits(k + 4));
+        const __m128i b = _mm_packs_epi32(bits(k + 8), bits(k + 12));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_packus_epi16(a, b));
+    }
+#endif
+    for (; k < n; ++k)
+        dst[k] = static_cast<std::uint8_t>((src[k] >> shift) & 1u);
+}
+
+// A byte buffer for a deep array, on large pages where the system has them:
+// a fresh buffer of that size otherwise spends longer in page faults than in
+// being filled.
+py::array_t<std::uint8_t> byteArray(std::uint32_t n)
+{
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    if (n < kHuge)
+        return py::array_t<std::uint8_t>(static_cast<py::ssize_t>(n));
+    const std::size_t size = (std::size_t{n} + kHuge - 1) / kHuge * kHuge;
+    void* memory = std::aligned_alloc(kHuge, size);
+    if (memory == nullptr)
+        throw std::bad_alloc();
+#if defined(__linux__)
+    madvise(memory, size, MADV_HUGEPAGE); // advice only
+#endif
+    py::capsule owner(memory, [](void* p) { std::free(p); });
+    return py::array_t<std::uint8_t>({static_cast<py::ssize_t>(n)}, {static_cast<py::ssize_t>(1)},
+                                     static_cast<std::uint8_t*>(memory), owner);
+}
+
 py::array channel(const std::shared_ptr<Capture>& c, const py::object& which)
 {
     const int ch = channelIndex(*c, which);
     const std::uint32_t n = c->depth();
-    py::array_t<std::uint8_t> out(static_cast<py::ssize_t>(n));
+    py::array_t<std::uint8_t> out = byteArray(n);
     std::uint8_t* dst = out.mutable_data();
-    const std::uint32_t* src = c->data();
     {
         const py::gil_scoped_release unlocked;
-        const unsigned shift = static_cast<unsigned>(ch);
-        for (std::uint32_t k = 0; k < n; ++k)
-            dst[k] = static_cast<std::uint8_t>((src[k] >> shift) & 1u);
+        extractBit(c->data(), dst, n, static_cast<unsigned>(ch));
     }
     return out;
 }

@@ -85,6 +85,27 @@ class VelmoraTest(unittest.TestCase):
             with self.assertRaises(error, msg=repr(bad)):
                 cap.channel(bad)
 
+    def test_channel_of_deep_and_odd_captures(self):
+        # A deep capture (its array on large pages) and one whose depth is no
+        # multiple of the sixteen samples a step: every sample against the words.
+        deep = os.path.join(self.dir.name, "deep.nxc")
+        r = nxcli("--demo", "capture", "--depth", "2M", "--out", deep)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        export = os.path.join(self.dir.name, "export.csv")
+        r = nxcli("--demo", "capture", "--depth", "2K", "--out", export)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        odd = os.path.join(self.dir.name, "odd.csv")
+        with open(export) as f, open(odd, "w") as out:
+            out.writelines(f.readlines()[:3 + 1003])
+        for path, depth in [(deep, 2 * 1024 * 1024), (odd, 1003)]:
+            cap = velmora.open(path)
+            self.assertEqual(cap.depth, depth)
+            words = cap.words()
+            for ch in (0, 4, 9, 31):
+                self.assertTrue(np.array_equal(cap.channel(ch), ((words >> ch) & 1).astype(np.uint8)), (path, ch))
+            tail = words[-40:].tolist()
+            self.assertEqual(cap.channel(4)[-40:].tolist(), [(w >> 4) & 1 for w in tail])
+
     def rows_of_cli(self, *specs):
         args = ["decode", "--in", self.path]
         for s in specs:
