@@ -84,9 +84,9 @@ Commands:
              export file), .vcd (Value Change Dump of the 32 channels), .nxc
              (the capture file, as NX's Save Capture writes it) or .sr (a
              session file of the open-source analyzer tools: 32 channels in
-             4-byte samples, A0, B0, A1, B1, ..., named as set up). With --until:
-             take captures until one holds a match of a filter expression and
-             write that one.
+             4-byte samples, A0, B0, A1, B1, ..., named as set up). With
+             --until: take captures until one holds a match of a filter
+             expression and write that one.
   render     Take one capture and draw the waveform view (ruler, rows of the
              buses, grid, trigger line, marks M1 and M2) into --out FILE:
              .png; .bmp (a Windows bitmap, 32 bits per pixel); or .pdf (the
