@@ -108,7 +108,8 @@ struct Options {
     // --max-captures times (1000 without it).
     std::optional<std::string> until;
     std::optional<int> maxCaptures;
-    // --jsonl: JSON Lines instead of CSV or text (decode, measure, scan).
+    // --jsonl: JSON Lines instead of CSV or text (decode, measure, scan,
+    // stats, compare).
     bool jsonl = false;
     // --trust-scripts: run the Python decoders a --workspace or --in file names.
     bool trustScripts = false;
