@@ -62,6 +62,7 @@ enum : int {
     RecentCaptureFirst = 32862, // .. RecentCaptureFirst + kRecentCaptures - 1
     Find = 32870,
     ShowPackets = 32871, // View > Decoded Packets
+    ShowHistory = 32880, // Analyzer > Capture History
     ShowStatistics = 32885, // View > Statistics
     ExportSession = 32872, // File > Export As Session File...
 };

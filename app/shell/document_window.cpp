@@ -1,5 +1,7 @@
 #include "document_window.h"
 
+#include <nx/history/CaptureHistory.h>
+
 #include "background_export.h"
 #include "background_job.h"
 
@@ -53,10 +55,12 @@ void DocumentWindow::Sink::post(int message, std::intptr_t wParam, std::intptr_t
 }
 
 DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
-    : frame_(frame), deviceIndex_(deviceIndex), doc_(std::make_unique<CNXDoc>()), sink_(frame), view_(new CNXView(this))
+    : frame_(frame), deviceIndex_(deviceIndex),
+      history_(std::make_unique<nx::history::CaptureHistory>()), doc_(std::make_unique<CNXDoc>()), sink_(frame), view_(new CNXView(this))
 {
     setWindowTitle(documentTitle(frame.languageTable()));
     setWidget(view_);
+    doc_->setCaptureObserver(history_.get());
     workspace_ = std::make_unique<DocumentWorkspace>(*doc_, *view_, sink_);
     // Capture files carry the set-up with their samples.
     workspaceHook_ = workspace_->captureHook();

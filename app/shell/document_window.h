@@ -39,6 +39,9 @@ struct PacketResult;
 namespace nx::namepane {
 class DecoderLines;
 }
+namespace nx::history {
+class CaptureHistory;
+}
 
 namespace nx::shell {
 
@@ -65,6 +68,8 @@ public:
     void refreshChecks(CMainFrame& frame) const;
 
     CNXDoc& document() { return *doc_; }
+    // The captures kept in memory, newest last (the Capture History pane).
+    nx::history::CaptureHistory& history() { return *history_; }
     CNXView* view() const { return view_; }
     DocumentWorkspace& workspace() { return *workspace_; }
     std::uint32_t wordsReceived() const;
@@ -175,6 +180,7 @@ private:
 
     CMainFrame& frame_;
     std::uint16_t deviceIndex_;
+    std::unique_ptr<nx::history::CaptureHistory> history_; // outlives the engine's threads
     std::unique_ptr<CNXDoc> doc_;
     Sink sink_;
     CNXView* view_;

@@ -54,6 +54,8 @@ constexpr int kShowingFileText = 10201;
 bool isFrameCommand(int id)
 {
     using namespace nx::cmd;
+    if (id == ShowHistory)
+        return true;
     return id == AppExit || id == ViewToolbar || id == ViewStatusBar || id == ControlWindow ||
            id == ShowMeasure || id == ShowPackets || id == ShowStatistics || id == HelpContents || id == About || isLookId(id);
 }
@@ -97,6 +99,7 @@ CMainFrame::~CMainFrame()
     disconnect(properties_, nullptr, this, nullptr);
     disconnect(output_, nullptr, this, nullptr);
     disconnect(packets_, nullptr, this, nullptr);
+    disconnect(history_, nullptr, this, nullptr);
     disconnect(stats_, nullptr, this, nullptr);
     disconnect(mdi_, nullptr, this, nullptr);
     // Documents stop their worker threads before the panes they post to go.
@@ -133,6 +136,7 @@ void CMainFrame::buildPanes()
     properties_->setWidget(control_);
     addDockWidget(Qt::RightDockWidgetArea, properties_);
     buildPacketPane();
+    buildHistoryPane();
     buildStatsPane();
     initialPaneSizes();
 
@@ -192,6 +196,8 @@ void CMainFrame::buildMenus()
         if (QAction* a = action(id))
             a->setCheckable(true);
     }
+    if (QAction* a = action(ShowHistory))
+        a->setCheckable(true);
     if (QAction* a = action(LanguageDefault)) {
         a->setChecked(true);
         a->setEnabled(true);
@@ -276,6 +282,8 @@ void CMainFrame::refreshChecks()
         a->setChecked(output_->isVisible());
     if (QAction* a = action(ShowPackets))
         a->setChecked(packets_->isVisible());
+    if (QAction* a = action(ShowHistory))
+        a->setChecked(history_->isVisible());
     if (QAction* a = action(ShowStatistics))
         a->setChecked(stats_->isVisible());
     if (QAction* a = action(ViewToolbar))
@@ -322,6 +330,9 @@ void CMainFrame::onCommand(int id)
         break;
     case ShowPackets:
         packets_->setVisible(!packets_->isVisible());
+        break;
+    case ShowHistory:
+        history_->setVisible(!history_->isVisible());
         break;
     case ShowStatistics:
         stats_->setVisible(!stats_->isVisible());
@@ -491,6 +502,7 @@ DocumentWindow* CMainFrame::newDocument()
             showFileState();
     });
     followPackets(w);
+    followHistory(w);
     followStats(w);
     rebuildScrollToMarkMenu();
     return w;
@@ -515,6 +527,7 @@ void CMainFrame::onSubWindowActivated(QMdiSubWindow* w)
         outputWnd()->registerMeasure(&doc->view()->measure(), doc->view());
         rebuildScrollToMarkMenu();
         showActivePackets(true);
+        showActiveHistory();
         showActiveStats();
     }
     refreshChecks();

@@ -52,6 +52,7 @@ public:
     QDockWidget* measurePane() const { return output_; }
     QDockWidget* controlPane() const { return properties_; }
     QDockWidget* packetPane() const { return packets_; }
+    QDockWidget* historyPane() const { return history_; }
     QDockWidget* statsPane() const { return stats_; }
     COutputWnd* outputWnd() const;
     QMenu* scrollToMarkMenu() const { return scrollToMark_; }
@@ -93,6 +94,9 @@ private:
     void buildStatusBar();
     void buildPanes();
     void buildPacketPane();
+    void buildHistoryPane();
+    void followHistory(nx::shell::DocumentWindow* doc);
+    void showActiveHistory();
     void followPackets(nx::shell::DocumentWindow* doc);
     void showActivePackets(bool refresh);
     void buildStatsPane();
@@ -120,6 +124,7 @@ private:
     QDockWidget* output_ = nullptr;
     QDockWidget* properties_ = nullptr;
     QDockWidget* packets_ = nullptr;
+    QDockWidget* history_ = nullptr; // Analyzer > Capture History
     QDockWidget* stats_ = nullptr; // View > Statistics
     CDlgCtrl* control_ = nullptr;
     QToolBar* toolbar_ = nullptr;

@@ -54,7 +54,8 @@ std::vector<MenuNode> builtinMenuTree()
                          item("New Mark", NewMark), item("New Measurement", NewMeasurement), sep(),
                          item("Zoom In\tI", ZoomIn), item("Zoom Out\tO", ZoomOut), item("Zoom All\tA", ZoomAll),
                          sep(), item("Plug-in Manager...", PluginManager), added(sep()),
-                         added(item("&Find...\tCtrl+F", Find))}),
+                         added(item("&Find...\tCtrl+F", Find)),
+                         added(item("Capture History", ShowHistory))}),
         sub("&Help", {item("Content...\tF1", HelpContents), item("&About NX...", About), sep(),
                       sub("Language", {item("Default(English)", LanguageDefault), sep()})}),
     };

@@ -60,6 +60,18 @@ QStringList HistoryPane::rowTexts(const EntryInfo& e)
 
 void HistoryPane::setEntries(const std::vector<EntryInfo>& entries)
 {
+    // Refreshed at every tick: rebuilt only when the list changed.
+    const bool same = entries.size() == listed_.size() &&
+                      std::equal(entries.begin(), entries.end(), listed_.begin(), [](const auto& a, const auto& b) {
+                          return a.serial == b.serial && a.matched == b.matched;
+                      });
+    if (same && !entries.empty()) {
+        if (followNewest())
+            shown_ = entries.back().serial;
+        markShown();
+        return;
+    }
+    listed_ = entries;
     serials_.clear();
     table_->setRowCount(static_cast<int>(entries.size()));
     int row = 0;

@@ -48,6 +48,7 @@ private:
 
     QTableWidget* table_;
     QCheckBox* follow_;
+    std::vector<EntryInfo> listed_;       // as last given
     std::vector<std::uint64_t> serials_; // row order: newest first
     std::uint64_t shown_ = 0;
 };
