@@ -153,6 +153,11 @@ std::string takeError(const std::string& path, int fallbackLine)
             message = pyText(m);
             Py_DECREF(m);
         }
+        if (PyObject* f = PyObject_GetAttrString(value, "filename")) { // a module the script imports
+            if (PyUnicode_Check(f) && !utf8(f).empty())
+                file = utf8(f);
+            Py_DECREF(f);
+        }
         PyErr_Clear();
     } else {
         for (PyObject* t = tb; t != nullptr && t != Py_None;) {

@@ -219,6 +219,11 @@ TEST_F(ScriptDecoders, BadScriptsAreRefusedWithFileAndLine)
         EXPECT_EQ(error.rfind("script: " + path + c.error, 0), 0u) << error;
     }
     std::string error;
+    // A module beside the script, imported by it, with a syntax error: named by its own file and line.
+    const std::string helper = write("nx_helper_bad.py", "x = 1\ndef f(:\n");
+    const std::string importer = write("importer.py", "import nx_helper_bad\nclass Decoder:\n    def decode(self, f): pass\n");
+    EXPECT_FALSE(parseInstance("script:file=" + importer + ",on=UART", error));
+    EXPECT_EQ(error.rfind("script: " + helper + ":2: SyntaxError", 0), 0u) << error;
     EXPECT_FALSE(parseInstance("script:file=" + (dir_ / "none.py").string() + ",on=UART", error));
     EXPECT_NE(error.find("none.py: cannot read the script"), std::string::npos) << error;
     EXPECT_FALSE(parseInstance("script:on=UART", error));
