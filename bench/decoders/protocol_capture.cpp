@@ -175,10 +175,11 @@ void jtag(nx::sim::WaveformBuilder& b)
     b.constant(kTck, false);
     Lcg r;
     std::int64_t t = nx::sim::writeJtagClocks(b, kTck, kTms, kTdi, kTdo, 0, kClock, nx::sim::jtagReset());
-    while (t + 60 * kClock <= kPattern) {
-        const bool ir = r.next() % 3 == 0;
-        const int bits = ir ? 5 : 32;
-        const auto scan = nx::sim::jtagScan(ir, r.next(), r.next(), bits);
+    // Mostly data scans of a debug port's 35 bits, a new instruction now and then.
+    for (unsigned k = 0; t + 60 * kClock <= kPattern; ++k) {
+        const bool ir = k % 8 == 0;
+        const int bits = ir ? 4 : 35;
+        const auto scan = nx::sim::jtagScan(ir, std::uint64_t{r.next()} << 24 | r.next(), r.next(), bits);
         t = nx::sim::writeJtagClocks(b, kTck, kTms, kTdi, kTdo, t, kClock, scan);
     }
 }
@@ -271,7 +272,7 @@ void smbus(nx::sim::WaveformBuilder& b)
         }
         bytes.push_back(nx::sim::smbusPec(bytes));
         // 100 kHz: ten samples a bit, as a 1 MS/s capture of a standard-mode bus has them.
-        return nx::sim::writeI2cTransaction(b, kSmbScl, kSmbSda, t, 2500'000, bytes, restart) + 20 * kUs;
+        return nx::sim::writeI2cTransaction(b, kSmbScl, kSmbSda, t, 2500'000, bytes, restart) + 100 * kUs;
     });
 }
 

@@ -43,7 +43,10 @@ public:
     void decode(const Input& input, Frames& out) override
     {
         detail::ClockEdges e(input.samples, tck_, true, input.cancel);
-        out.rows.reserve(out.rows.size() + input.samples.size() / 16 + 16); // address space; pages as rows come
+        // Address space only; pages are touched as rows come. Growing the
+        // texts by doubling would copy them onto fresh pages again and again.
+        out.rows.reserve(out.rows.size() + input.samples.size() / 16 + 16);
+        out.texts.reserve(out.texts.size() + input.samples.size() / 64 + 16);
         State state = kUnknown;
         int ones = 0;
         std::uint32_t entered = 0;
@@ -61,16 +64,15 @@ public:
                 continue;
             }
             if (state == kShiftDr || state == kShiftIr) {
-                if (in_.empty())
+                if (count_ == 0)
                     shiftStart_ = e.at(k);
-                in_.push_back((w & tdi_) != 0);
-                outBits_.push_back((w & tdo_) != 0);
+                shift((w & tdi_) != 0, (w & tdo_) != 0);
             }
             const State next = kNext[state][tms ? 1 : 0];
             if (next == state)
                 continue;
             emitState(out, state, entered, e.at(k) - 1);
-            if (!in_.empty())
+            if (count_ != 0)
                 emitShift(out, state == kShiftIr, e.has(k + 1) ? e.at(k + 1) - 1 : e.at(k));
             state = next;
             entered = e.at(k);
@@ -78,7 +80,7 @@ public:
         if (state == kUnknown || e.size() == 0)
             return;
         emitState(out, state, entered, e.size() - 1);
-        if (!in_.empty())
+        if (count_ != 0)
             emitShift(out, state == kShiftIr, e.size() - 1);
     }
 
@@ -88,33 +90,61 @@ private:
         names_.add(out, detail::row(kState, start, end < start ? start : end), s, [s] { return std::string(kNames[s]); });
     }
 
+    // One shifted bit: the first 64 of a scan in words, longer scans also bit by bit.
+    void shift(bool in, bool out)
+    {
+        if (count_ < 64) {
+            inWord_ |= static_cast<std::uint64_t>(in) << count_;
+            outWord_ |= static_cast<std::uint64_t>(out) << count_;
+        } else {
+            if (count_ == 64)
+                for (std::size_t k = 0; k < 64; ++k) {
+                    in_.push_back(((inWord_ >> k) & 1u) != 0);
+                    outBits_.push_back(((outWord_ >> k) & 1u) != 0);
+                }
+            in_.push_back(in);
+            outBits_.push_back(out);
+        }
+        ++count_;
+    }
+
     void emitShift(Frames& out, bool ir, std::uint32_t end)
     {
-        out.addText(detail::row(ir ? kIr : kDr, shiftStart_, end), shifted(in_));
+        out.addText(detail::row(ir ? kIr : kDr, shiftStart_, end), shifted(inWord_, in_));
         if (tdo_ != 0)
-            out.addText(detail::row(ir ? kIrOut : kDrOut, shiftStart_, end), shifted(outBits_));
+            out.addText(detail::row(ir ? kIrOut : kDrOut, shiftStart_, end), shifted(outWord_, outBits_));
         in_.clear();
         outBits_.clear();
+        inWord_ = outWord_ = 0;
+        count_ = 0;
     }
 
     // "0x1F/5": the bits as hex, the first shifted the least significant, and their count.
-    static std::string shifted(const std::vector<bool>& bits)
+    std::string shifted(std::uint64_t word, const std::vector<bool>& bits) const
     {
-        if (bits.size() > 64)
-            return detail::hexOfBits(bits) + "/" + std::to_string(bits.size());
-        std::uint64_t v = 0;
-        for (std::size_t k = 0; k < bits.size(); ++k)
-            v |= static_cast<std::uint64_t>(bits[k]) << k;
+        if (count_ > 64)
+            return detail::hexOfBits(bits) + "/" + std::to_string(count_);
         char buf[40];
-        const int digits = bits.empty() ? 1 : static_cast<int>((bits.size() + 3) / 4);
-        const int len = std::snprintf(buf, sizeof buf, "0x%0*llX/%zu", digits, static_cast<unsigned long long>(v),
-                                      bits.size());
-        return std::string(buf, static_cast<std::size_t>(len));
+        char* p = buf;
+        *p++ = '0';
+        *p++ = 'x';
+        for (int d = static_cast<int>((count_ + 3) / 4) - 1; d >= 0; --d)
+            *p++ = "0123456789ABCDEF"[(word >> (4 * d)) & 15u];
+        *p++ = '/';
+        char digits[8];
+        int n = 0;
+        for (std::size_t c = count_; c != 0; c /= 10)
+            digits[n++] = static_cast<char>('0' + c % 10);
+        while (n > 0)
+            *p++ = digits[--n];
+        return std::string(buf, p);
     }
 
     int tck_;
     std::uint32_t tms_, tdi_, tdo_;
-    std::vector<bool> in_, outBits_;
+    std::vector<bool> in_, outBits_; // scans longer than 64 bits
+    std::uint64_t inWord_ = 0, outWord_ = 0;
+    std::size_t count_ = 0;
     std::uint32_t shiftStart_ = 0;
     detail::SharedTexts<16> names_;
 };
