@@ -60,6 +60,11 @@ void Surface::Impl::hspan(const Target& t, int y, int x0, int x1, ColorRef c)
     x0 = std::max(x0, t.b.left);
     x1 = std::min(x1, t.b.right);
     if (x0 >= x1) return;
+    if (scale != 1.0) {
+        const int y0 = edge(y);
+        dfill(t, edge(x0), y0, edge(x1), y0 + lineW, c);
+        return;
+    }
     if (t.fast) {
         std::fill_n(bits + std::ptrdiff_t(y) * stride + x0, x1 - x0, toArgb(c));
     } else {
@@ -73,6 +78,11 @@ void Surface::Impl::vspan(const Target& t, int x, int y0, int y1, ColorRef c)
     y0 = std::max(y0, t.b.top);
     y1 = std::min(y1, t.b.bottom);
     if (y0 >= y1) return;
+    if (scale != 1.0) {
+        const int x0 = edge(x);
+        dfill(t, x0, edge(y0), x0 + lineW, edge(y1), c);
+        return;
+    }
     if (t.fast) {
         const std::uint32_t v = toArgb(c);
         std::uint32_t* px = bits + std::ptrdiff_t(y0) * stride + x;
@@ -88,6 +98,10 @@ void Surface::Impl::fill(const Rect& r, ColorRef c)
     const int l = std::max(r.left, t.b.left), top = std::max(r.top, t.b.top);
     const int rr = std::min(r.right, t.b.right), bb = std::min(r.bottom, t.b.bottom);
     if (l >= rr || top >= bb) return;
+    if (scale != 1.0) {
+        dfill(t, edge(l), edge(top), edge(rr), edge(bb), c);
+        return;
+    }
     if (t.fast) {
         const std::uint32_t v = toArgb(c);
         for (int y = top; y < bb; ++y) std::fill_n(bits + std::ptrdiff_t(y) * stride + l, rr - l, v);
@@ -96,9 +110,42 @@ void Surface::Impl::fill(const Rect& r, ColorRef c)
     }
 }
 
+void Surface::Impl::dfill(const Target& t, int x0, int y0, int x1, int y1, ColorRef c)
+{
+    x0 = std::max(x0, t.db.left);
+    y0 = std::max(y0, t.db.top);
+    x1 = std::min(x1, t.db.right);
+    y1 = std::min(y1, t.db.bottom);
+    if (x0 >= x1 || y0 >= y1) return;
+    if (t.fast) {
+        const std::uint32_t v = toArgb(c);
+        for (int y = y0; y < y1; ++y) std::fill_n(bits + std::ptrdiff_t(y) * stride + x0, x1 - x0, v);
+        return;
+    }
+    // Through the painter, whose device transform scales logical units: the
+    // device rectangle in logical units lands on whole device pixels.
+    p->fillRect(QRectF(x0 / scale, y0 / scale, (x1 - x0) / scale, (y1 - y0) / scale), toQColor(c));
+}
+
+void Surface::Impl::rowFill(const Target& t, int y, int x0, int x1, ColorRef c)
+{
+    if (scale == 1.0) {
+        hspan(t, y, x0, x1, c);
+        return;
+    }
+    if (y < t.b.top || y >= t.b.bottom) return;
+    x0 = std::max(x0, t.b.left);
+    x1 = std::min(x1, t.b.right);
+    if (x0 < x1) dfill(t, edge(x0), edge(y), edge(x1), edge(y + 1), c);
+}
+
 void Surface::Impl::plot(const Target& t, int x, int y, ColorRef c)
 {
     if (x < t.b.left || x >= t.b.right || y < t.b.top || y >= t.b.bottom) return;
+    if (scale != 1.0) {
+        dfill(t, edge(x), edge(y), edge(x + 1), edge(y + 1), c);
+        return;
+    }
     if (t.fast) {
         bits[std::ptrdiff_t(y) * stride + x] = toArgb(c);
     } else {
@@ -160,6 +207,11 @@ void Surface::Impl::line(int x0, int y0, int x1, int y1)
         return;
     }
 
+    if (scale != 1.0) {
+        deviceLine(t, x0, y0, x1, y1, n, pat, phase0);
+        return;
+    }
+
     // Minor coordinate of step i: minor0 + floor((2 i dMinor + n) / 2n),
     // i.e. the nearest pixel with halves rounded up, stepped incrementally.
     const long long dMinor = xMajor ? dy : dx;
@@ -185,6 +237,64 @@ void Surface::Impl::line(int x0, int y0, int x1, int y1)
             const long long major = m0 + i * sMajor;
             if (xMajor) plot(t, int(major), int(minor), c);
             else plot(t, int(minor), int(major), c);
+        }
+        rem += 2 * dMinor;
+        if (rem >= den) {
+            rem -= den;
+            ++q;
+        } else if (rem < 0) {
+            rem += den;
+            --q;
+        }
+    }
+}
+
+void Surface::Impl::deviceLine(const Target& t, int x0, int y0, int x1, int y1, long long n, const void* patp,
+                               int phase0)
+{
+    const Pattern* pat = static_cast<const Pattern*>(patp);
+    const long long X0 = edge(x0), Y0 = edge(y0), X1 = edge(x1), Y1 = edge(y1);
+    const long long dx = X1 - X0, dy = Y1 - Y0;
+    const long long nd = std::max(std::llabs(dx), std::llabs(dy));
+    if (nd == 0) return;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const int sMajor = (xMajor ? dx : dy) > 0 ? 1 : -1;
+    const long long m0 = xMajor ? X0 : Y0;
+    const long long lo = xMajor ? t.db.left : t.db.top, hi = xMajor ? t.db.right : t.db.bottom;
+    long long j0 = 0, j1 = nd;
+    if (sMajor > 0) {
+        j0 = std::max(j0, lo - m0);
+        j1 = std::min(j1, hi - m0);
+    } else {
+        j0 = std::max(j0, m0 - hi + 1);
+        j1 = std::min(j1, m0 - lo + 1);
+    }
+    if (j0 >= j1) return;
+    const bool opaque = s.bkMode == BkMode::Opaque;
+    const long long dMinor = xMajor ? dy : dx;
+    const long long minor0 = xMajor ? Y0 : X0;
+    const long long den = 2 * nd;
+    const __int128 num0 = (__int128)2 * j0 * dMinor + nd;
+    long long q = floorDiv(num0, den);
+    long long rem = static_cast<long long>(num0 - (__int128)q * den);
+    for (long long j = j0; j < j1; ++j) {
+        ColorRef c = s.pen.color;
+        bool draw = true;
+        if (pat) { // the pattern runs in logical pixels along the line
+            bool on;
+            int left;
+            const long long li = (__int128)j * n / nd;
+            patternAt(*pat, int((phase0 + li) % pat->length), on, left);
+            if (!on) {
+                draw = opaque;
+                c = s.bkColor;
+            }
+        }
+        const long long minor = minor0 + q;
+        if (draw && minor >= INT32_MIN / 2 && minor <= INT32_MAX / 2) {
+            const int major = int(m0 + j * sMajor);
+            if (xMajor) dfill(t, major, int(minor), major + 1, int(minor) + lineW, c);
+            else dfill(t, int(minor), major, int(minor) + lineW, major + 1, c);
         }
         rem += 2 * dMinor;
         if (rem >= den) {
@@ -224,7 +334,7 @@ void Surface::Impl::fillPolygon(const Point* pts, int n, ColorRef c)
         for (std::size_t i = 0; i + 1 < xs.size(); i += 2) {
             const double x0 = std::ceil(xs[i]), x1 = std::floor(xs[i + 1]);
             if (x0 <= x1)
-                hspan(t, y, int(std::max(x0, double(INT32_MIN))), int(std::min(x1 + 1, double(INT32_MAX))), c);
+                rowFill(t, y, int(std::max(x0, double(INT32_MIN))), int(std::min(x1 + 1, double(INT32_MAX))), c);
         }
     }
 }
@@ -283,7 +393,15 @@ void Surface::rectangle(const Rect& r)
     if (d->s.brush.style == BrushStyle::Solid) {
         // Without a pen the filled area is one pixel smaller, as in GDI.
         const Rect inner = pen ? Rect{l + 1, t + 1, rr - 1, bb - 1} : Rect{l, t, rr - 1, bb - 1};
-        d->fill(inner, d->s.brush.color);
+        if (pen && d->scale != 1.0 && d->s.pen.width <= 1) {
+            // Up to the outline's device lines, which are thinner than a logical pixel may be.
+            const int w = d->lineW;
+            const Impl::Target tg = d->target();
+            if (inner.right > inner.left && inner.bottom > inner.top)
+                d->dfill(tg, d->edge(l) + w, d->edge(t) + w, d->edge(rr - 1), d->edge(bb - 1), d->s.brush.color);
+        } else {
+            d->fill(inner, d->s.brush.color);
+        }
     }
     if (!pen) return;
     const Point cur = d->s.cur;
@@ -314,6 +432,21 @@ void Surface::etchedEdge(const Rect& r, unsigned sides)
     if (!d->active) return;
     const ColorRef dark = sys::btnShadow, light = sys::btnHighlight;
     const Impl::Target tg = d->target();
+    if (d->scale != 1.0) { // two device lines of each side, side by side
+        const int w = d->lineW;
+        const int L = d->edge(r.left), T = d->edge(r.top), R = d->edge(r.right), B = d->edge(r.bottom);
+        if (sides & edge::Top) d->dfill(tg, L, T, R, T + w, dark);
+        if (sides & edge::Left) d->dfill(tg, L, T, L + w, B, dark);
+        if (sides & edge::Bottom) d->dfill(tg, L, B - w, R, B, light);
+        if (sides & edge::Right) d->dfill(tg, R - w, T, R, B, light);
+        const int il = L + ((sides & edge::Left) ? w : 0), ir = R - ((sides & edge::Right) ? w : 0);
+        const int it = T + ((sides & edge::Top) ? w : 0), ib = B - ((sides & edge::Bottom) ? w : 0);
+        if (sides & edge::Top) d->dfill(tg, il, T + w, ir, T + 2 * w, light);
+        if (sides & edge::Left) d->dfill(tg, L + w, it, L + 2 * w, ib, light);
+        if (sides & edge::Bottom) d->dfill(tg, il, B - 2 * w, ir, B - w, dark);
+        if (sides & edge::Right) d->dfill(tg, R - 2 * w, it, R - w, ib, dark);
+        return;
+    }
     // Outer lines: shadow on top/left, highlight on bottom/right.
     if (sides & edge::Top) d->hspan(tg, r.top, r.left, r.right, dark);
     if (sides & edge::Left) d->vspan(tg, r.left, r.top, r.bottom, dark);

@@ -5,6 +5,7 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <utility>
 
@@ -16,8 +17,7 @@ bool isDirectFormat(const QImage& img)
 {
     const auto f = img.format();
     return (f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
-            f == QImage::Format_ARGB32_Premultiplied) &&
-           img.devicePixelRatio() == 1.0;
+            f == QImage::Format_ARGB32_Premultiplied);
 }
 
 } // namespace
@@ -30,7 +30,19 @@ void Surface::Impl::attach(QPainter* painter)
     QPaintDevice* dev = p->device();
     devW = dev->width();
     devH = dev->height();
-    if (dev->devType() == QInternal::Image) {
+    pxW = devW;
+    pxH = devH;
+    // Images and pixmaps report device pixels; other devices (printers,
+    // PDF writers, widgets) already report logical ones.
+    const int devType = dev->devType();
+    if ((devType == QInternal::Image || devType == QInternal::Pixmap) && dev->devicePixelRatio() != 1.0 &&
+        dev->devicePixelRatio() > 0.0) {
+        scale = dev->devicePixelRatio();
+        lineW = std::max(1, int(std::floor(scale + 1e-9)));
+        devW = int(std::lround(pxW / scale));
+        devH = int(std::lround(pxH / scale));
+    }
+    if (devType == QInternal::Image) {
         img = static_cast<QImage*>(dev);
         if (isDirectFormat(*img)) {
             bits = reinterpret_cast<std::uint32_t*>(img->bits());
@@ -57,6 +69,11 @@ Surface::Impl::Target Surface::Impl::target() const
         t.b.top = std::max(t.b.top, s.clip.top);
         t.b.right = std::min(t.b.right, s.clip.right);
         t.b.bottom = std::min(t.b.bottom, s.clip.bottom);
+    }
+    if (scale != 1.0) {
+        t.db = {std::max(edge(t.b.left), 0), std::max(edge(t.b.top), 0), std::min(edge(t.b.right), pxW),
+                std::min(edge(t.b.bottom), pxH)};
+        if (!m.isIdentity()) t.db = {INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
     }
     return t;
 }
@@ -200,6 +217,10 @@ void Surface::clearClip()
 ColorRef Surface::pixel(int x, int y) const
 {
     if (!d->img || x < 0 || y < 0 || x >= d->devW || y >= d->devH) return 0xFFFFFFFFu;
+    if (d->scale != 1.0) { // the top left device pixel of the logical one
+        x = std::min(d->edge(x), d->pxW - 1);
+        y = std::min(d->edge(y), d->pxH - 1);
+    }
     const QRgb c = d->bits ? d->bits[y * d->stride + x] : d->img->pixel(x, y);
     return rgb(unsigned(qRed(c)), unsigned(qGreen(c)), unsigned(qBlue(c)));
 }
@@ -209,6 +230,11 @@ void Surface::bitBlt(int x, int y, int w, int h, const Surface& src, int sx, int
     const Impl& sd = *src.d;
     if (!d->active || !sd.img || w <= 0 || h <= 0) return;
     const Impl::Target t = d->target();
+    if (d->scale != 1.0 || sd.scale != 1.0) { // both sides in logical pixels
+        d->p->drawImage(QRectF(x, y, w, h), *sd.img,
+                        QRectF(sx * sd.scale, sy * sd.scale, w * sd.scale, h * sd.scale));
+        return;
+    }
     if (!(t.fast && sd.bits)) {
         d->p->drawImage(QRect(x, y, w, h), *sd.img, QRect(sx, sy, w, h));
         return;
@@ -235,6 +261,12 @@ void Surface::bitBlt(int x, int y, int w, int h, const Surface& src, int sx, int
 void Surface::stretchBlt(const Rect& dst, const Surface& src, const Rect& srcRect)
 {
     if (!d->active || !src.d->img) return;
+    if (src.d->scale != 1.0) {
+        const double k = src.d->scale;
+        d->p->drawImage(QRectF(dst.left, dst.top, dst.width(), dst.height()), *src.d->img,
+                        QRectF(srcRect.left * k, srcRect.top * k, srcRect.width() * k, srcRect.height() * k));
+        return;
+    }
     d->p->drawImage(QRect(dst.left, dst.top, dst.width(), dst.height()), *src.d->img,
                     QRect(srcRect.left, srcRect.top, srcRect.width(), srcRect.height()));
 }

@@ -6,6 +6,7 @@
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,8 +44,16 @@ struct Surface::Impl {
     // Pixels of a 32-bit image, written directly when there is no transform.
     std::uint32_t* bits = nullptr;
     std::ptrdiff_t stride = 0; // in pixels
-    int devW = 0;
+    int devW = 0; // logical size
     int devH = 0;
+    // Device pixels per logical pixel. Everything is drawn at logical
+    // coordinates; at a ratio other than 1 they are mapped to device pixels
+    // (edge() below) and text is rasterised at the device resolution.
+    double scale = 1.0;
+    int lineW = 1; // device thickness of a 1-pixel line: whole device pixels
+    int pxW = 0;   // device size
+    int pxH = 0;
+    int edge(int v) const { return int(std::floor(double(v) * scale + 0.5)); }
 
     struct State {
         Pen pen;
@@ -69,6 +78,7 @@ struct Surface::Impl {
     struct Target {
         Rect b;
         bool fast = false;
+        Rect db; // device-pixel bounds, at ratios other than 1
     };
 
     void attach(QPainter* painter);
@@ -80,9 +90,16 @@ struct Surface::Impl {
     void hspan(const Target& t, int y, int x0, int x1, ColorRef c);
     void vspan(const Target& t, int x, int y0, int y1, ColorRef c);
     void fill(const Rect& r, ColorRef c);
+    // Device-pixel rectangle [x0, x1) × [y0, y1), clipped to t.db.
+    void dfill(const Target& t, int x0, int y0, int x1, int y1, ColorRef c);
+    // Row y of a filled area: [x0, x1) covering the whole logical row.
+    void rowFill(const Target& t, int y, int x0, int x1, ColorRef c);
     void plot(const Target& t, int x, int y, ColorRef c);
     // A 1-pixel line from (x0, y0) up to, not including, (x1, y1).
     void line(int x0, int y0, int x1, int y1);
+    // The same line stepped in device pixels (ratios other than 1): `n`
+    // logical steps, the dash pattern `pat` (or null) from `phase0`.
+    void deviceLine(const Target& t, int x0, int y0, int x1, int y1, long long n, const void* pat, int phase0);
     // Fills the pixels whose integer points lie inside the closed polygon
     // (even-odd rule), so a fill keeps within an outline through the same points.
     void fillPolygon(const Point* pts, int n, ColorRef c);

@@ -4,6 +4,7 @@
 #include "nx/view/zoomscroll.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/surface_ratio.h>
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -130,9 +131,9 @@ void CNXView::paintEvent(QPaintEvent*)
     if (size.isEmpty()) {
         return;
     }
-    if (offscreen_.size() != size) {
-        offscreen_ = QImage(size, QImage::Format_RGB32);
-    }
+    // Drawn at the screen's device pixel ratio in logical coordinates, so a
+    // move to another screen repaints sharp and hit-testing stays logical.
+    nx::fitRatioImage(offscreen_, size.width(), size.height(), viewport()->devicePixelRatioF());
     FrameResult frame;
     {
         nx::Surface surface(offscreen_);

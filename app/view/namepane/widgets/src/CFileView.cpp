@@ -5,6 +5,7 @@
 #include <nx/namepane/name_rows.h>
 #include <nx/namepane/pane_hits.h>
 #include <nx/surface.h>
+#include <nx/surface_ratio.h>
 #include <nx/view/CNXView.h>
 
 #include <QtGui/QContextMenuEvent>
@@ -60,6 +61,9 @@ bool CFileView::event(QEvent* e)
         update();
         return true;
     }
+    if (e->type() == QEvent::ScreenChangeInternal) { // maybe another device pixel ratio
+        invalidateBoth();
+    }
     return QWidget::event(e);
 }
 
@@ -79,9 +83,8 @@ void CFileView::paintEvent(QPaintEvent*)
     }
     paneClient_ = rect();
     paneRows_ = QRect(0, kRowsTopOffset, w, std::max(h - kRowsTopOffset, 0));
-    if (offscreen_.size() != size()) {
-        offscreen_ = QImage(size(), QImage::Format_RGB32);
-    }
+    // At the screen's device pixel ratio; rows and hit-testing stay logical.
+    nx::fitRatioImage(offscreen_, w, h, devicePixelRatioF());
     {
         nx::Surface s(offscreen_);
         s.fillRect(nx::Rect{0, 0, w, h}, nx::sys::btnFace);

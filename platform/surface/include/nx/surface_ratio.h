@@ -1,0 +1,34 @@
+#pragma once
+// Images for drawing at a device pixel ratio.
+//
+// A surface on a QImage whose devicePixelRatio() is r takes logical
+// coordinates: width() and height() are the logical size, pixel (x, y) covers
+// device pixels [round(x r), round((x + 1) r)) in each direction, a one-pixel
+// line is floor(r) device pixels thick and text is rasterised at the device
+// resolution. At r = 1 every pixel is as on a plain image.
+#include <QtGui/QImage>
+
+#include <cmath>
+
+namespace nx {
+
+// Device pixels for a logical extent.
+inline int deviceExtent(int logical, double ratio)
+{
+    return logical <= 0 ? 0 : int(std::ceil(double(logical) * ratio - 1e-9));
+}
+
+// An RGB32 image of the logical size at the ratio, ready for a Surface.
+// `image` is reused when its size and ratio already fit.
+inline void fitRatioImage(QImage& image, int width, int height, double ratio)
+{
+    if (!(ratio > 0.0)) ratio = 1.0;
+    const int w = deviceExtent(width, ratio), h = deviceExtent(height, ratio);
+    if (image.width() == w && image.height() == h && image.devicePixelRatio() == ratio &&
+        image.format() == QImage::Format_RGB32)
+        return;
+    image = QImage(w, h, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+}
+
+} // namespace nx
