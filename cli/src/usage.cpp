@@ -45,7 +45,9 @@ std::string protocolUsage()
                       "                      Decoder column; default the protocol's name, then CAN2,\n"
                       "                      ...) and glitch=TIME (pulses narrower are ignored, e.g.\n"
                       "                      300ns). A stacked decoder reads the frames of the decoder\n"
-                      "                      named by on=NAME, given before it.\n";
+                      "                      named by on=NAME, given before it. One that also lists\n"
+                      "                      lines takes on=NAME or the lines, not both; with lines\n"
+                      "                      it runs the decoder below itself.\n";
     for (const nx::protocols::Protocol* p : nx::protocols::registry()) {
         std::string line = "    " + p->id;
         line.resize(std::max<std::size_t>(line.size() + 1, 16), ' ');
@@ -293,6 +295,9 @@ Output (capture, render, decode):
   --timeout S         Give up when no capture arrived within S seconds
                       (default: 60 s plus the time the depth takes at the rate).
   --width W --height H    Image size in pixels (render).
+  --scale N           Draw the render at N device pixels per pixel, 1 to 4
+                      (default 1): an image N times as wide and high with
+                      the same picture, text and lines drawn sharp (.png, .bmp).
   --zoom PIXELS_PER_SAMPLE    Horizontal scale of the render (default 1).
   --centre SAMPLE     Sample at the centre of the render (default: the middle).
 
