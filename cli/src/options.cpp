@@ -193,6 +193,13 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
             if (!parseInt(value, 16, 16384, n))
                 return fail(arg + " needs a size from 16 to 16384 pixels, not '" + value + "'");
             (arg == "--width" ? o.width : o.height) = static_cast<int>(n);
+        } else if (arg == "--scale") {
+            if (auto e = needValue("device pixels per pixel"))
+                return fail(*e);
+            long long n = 0;
+            if (!parseInt(value, 1, 4, n))
+                return fail("--scale needs 1, 2, 3 or 4 device pixels per pixel, not '" + value + "'");
+            o.scale = static_cast<int>(n);
         } else if (arg == "--zoom") {
             if (auto e = needValue("pixels per sample"))
                 return fail(*e);
@@ -373,6 +380,10 @@ ParseResult parseCommandLine(const std::vector<std::string>& args)
         const std::string ext = lower(o.out.size() >= 4 ? o.out.substr(o.out.size() - 4) : "");
         if (ext != ".png" && ext != ".bmp" && ext != ".pdf")
             return fail("--out must end in .png, .bmp or .pdf");
+        if (o.scale && ext == ".pdf")
+            return fail("--scale is for .png and .bmp images (a PDF is sharp at any size)");
+    } else if (o.scale) {
+        return fail("--scale is for render");
     } else if (o.width || o.height || o.zoom) {
         return fail("--width, --height and --zoom are for render");
     } else if (o.centre && o.command != Command::Measure) {

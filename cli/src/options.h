@@ -77,6 +77,7 @@ struct Options {
     std::optional<double> timeout; // seconds
     int width = 0;
     int height = 0;
+    std::optional<int> scale; // --scale: device pixels per pixel of a rendered image (1 without it)
     std::optional<double> zoom;
     std::optional<std::uint32_t> centre;
     std::vector<BusOption> buses;  // --bus, in order; replaces the default bus

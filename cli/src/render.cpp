@@ -7,6 +7,7 @@
 #include <nx/namepane/name_rows.h>
 #include <nx/print/page.h>
 #include <nx/surface.h>
+#include <nx/surface_ratio.h>
 #include <nx/view/document_source.h>
 #include <nx/view/frame.h>
 #include <nx/view/reducing_preparer.h>
@@ -116,7 +117,11 @@ int runRender(const Options& options, int argc, char** argv)
     input.marks = &session.measure().marks();
     input.decoded = &bands;
 
-    nx::Surface surface(options.width, options.height);
+    // --scale N: the same logical frame on an image of N device pixels per pixel.
+    QImage image;
+    nx::fitRatioImage(image, options.width, options.height, options.scale.value_or(1));
+    image.fill(0xFF000000u);
+    nx::Surface surface(image);
     const nx::view::Rect whole{0, 0, options.width, options.height};
     nx::view::paintFrame(surface, whole, input);
     // A deep capture's frames are found on a worker while its band reads

@@ -2,6 +2,8 @@
 
 #include "nx/bus/bus_grid_paint.h"
 
+#include <nx/surface_ratio.h>
+
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 
@@ -23,8 +25,7 @@ nx::bus::BusGridLayout CBusGrid::gridLayout() const
 
 void CBusGrid::paintEvent(QPaintEvent*)
 {
-    if (offscreen_.size() != size())
-        offscreen_ = QImage(size(), QImage::Format_RGB32);
+    nx::fitRatioImage(offscreen_, width(), height(), devicePixelRatioF()); // sharp on high-density screens
     {
         nx::Surface s(offscreen_);
         nx::bus::BusGridInput in;
