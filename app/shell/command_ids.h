@@ -61,6 +61,7 @@ enum : int {
     SaveCapture = 32861,
     RecentCaptureFirst = 32862, // .. RecentCaptureFirst + kRecentCaptures - 1
     Find = 32870,
+    StopWhen = 32890, // Analyzer > Stop When...
     ShowPackets = 32871, // View > Decoded Packets
     ShowHistory = 32880, // Analyzer > Capture History
     ShowStatistics = 32885, // View > Statistics

@@ -1,5 +1,7 @@
 #include "document_window.h"
 
+#include <nx/filter/StopWhen.h>
+
 #include <nx/history/CaptureHistory.h>
 
 #include "background_export.h"
@@ -136,6 +138,7 @@ bool DocumentWindow::handles(int id)
     case OpenCapture:
     case SaveCapture:
     case Find:
+    case StopWhen:
         return true;
     default:
         return CNXView::handlesCommand(id);
@@ -192,6 +195,9 @@ void DocumentWindow::command(int id)
         return;
     case Find:
         showFind();
+        return;
+    case StopWhen:
+        showStopWhen();
         return;
     case Print:
         print();

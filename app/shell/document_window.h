@@ -43,6 +43,10 @@ namespace nx::history {
 class CaptureHistory;
 }
 
+namespace nx::filter {
+class StopWhen;
+}
+
 namespace nx::shell {
 
 class BackgroundExport;
@@ -117,6 +121,10 @@ public:
     bool updateShownFile();
     void setCaptureWorkspaceHook(nx::files::CaptureWorkspaceHook hook) { workspaceHook_ = std::move(hook); }
     nx::find::FindDialog* findDialog() const { return findDialog_; }
+    // The Stop When expression armed (empty when none), and what the last
+    // match or failure said.
+    QString stopWhenExpression() const;
+    const QString& stopWhenMessage() const { return stopWhenMessage_; }
     // Centres the view on `sample` of the shown capture.
     void centreOn(std::uint32_t sample);
 
@@ -144,6 +152,8 @@ signals:
     // view's menu or a loaded workspace).
     void viewOptionsChanged();
     void shownFileChanged();
+    // Stop When matched (capturing was stopped) or gave up; `message` says so.
+    void stopWhenEnded(const QString& message);
 
 private:
     QString askSavePath(const QString& extension);
@@ -165,6 +175,7 @@ private:
     // mark list and the panes follow it.
     void workspaceLoaded();
     void showFind();
+    void showStopWhen();
 
     // Forwards the engine's messages to the windows that handle them. Runs
     // on the worker threads: it only posts.
@@ -198,9 +209,16 @@ private:
     std::weak_ptr<const std::uint32_t[]> shownFileSamples_;
     bool shownFileSeen_ = false; // the view has shown the file's samples
     nx::find::FindDialog* findDialog_ = nullptr;
+    QString stopWhenMessage_;
     std::unique_ptr<nx::decoders::PacketResult> packetResult_;
     bool packetsDecoding_ = false;
     std::unique_ptr<nx::decoders::PacketDecoder> packets_; // last: its worker goes first
+    // Analyzer > Stop When... (document_stop_when.cpp): the watch over the
+    // captures of a run, the timer that hands it each new capture shown, and
+    // the capture handed last. Its worker goes before the packets' one.
+    QTimer* stopWhenTimer_ = nullptr;
+    std::weak_ptr<const std::uint32_t[]> stopWhenOffered_;
+    std::unique_ptr<nx::filter::StopWhen> stopWhen_;
 };
 
 } // namespace nx::shell

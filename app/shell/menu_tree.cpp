@@ -55,7 +55,8 @@ std::vector<MenuNode> builtinMenuTree()
                          item("Zoom In\tI", ZoomIn), item("Zoom Out\tO", ZoomOut), item("Zoom All\tA", ZoomAll),
                          sep(), item("Plug-in Manager...", PluginManager), added(sep()),
                          added(item("&Find...\tCtrl+F", Find)),
-                         added(item("Capture History", ShowHistory))}),
+                         added(item("Capture History", ShowHistory)),
+                         added(item("Stop When...", StopWhen))}),
         sub("&Help", {item("Content...\tF1", HelpContents), item("&About NX...", About), sep(),
                       sub("Language", {item("Default(English)", LanguageDefault), sep()})}),
     };

@@ -1,7 +1,8 @@
 // Analyzer > Find... with "Decoded packet": Find Next and Find Previous move
 // the view to the frames a filter expression chooses (to the pulse, for
 // pulse conditions alone), a mark lands there when asked, and a faulty
-// expression is reported in the dialog, all through real clicks and keys.
+// expression is reported in the dialog; Analyzer > Stop When... stops
+// capturing at the first match. All through real clicks and keys.
 #include "command_ids.h"
 #include "control_window.h"
 #include "document_window.h"
@@ -12,6 +13,7 @@
 #include <nx/decoders/SwitchDecoder.h>
 #include <nx/driver.h>
 #include <nx/filter/Matcher.h>
+#include <nx/filter/StopWhenDialog.h>
 #include <nx/find/FindDialog.h>
 #include <nx/measure/CMeasure.h>
 #include <nx/sim/signals.h>
@@ -26,6 +28,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -180,6 +184,39 @@ TEST_F(FindPacketTest, AFaultyExpressionIsReportedAndTheViewStays)
 
 } // namespace
 
+namespace {
+
+// Analyzer > Stop When... in the running program: capturing runs, the first
+// capture with a match stops it, the view is centred on the matching frame
+// and the status bar says after how many captures.
+TEST_F(FindPacketTest, StopWhenStopsCapturingAtTheFirstMatch)
+{
+    dlg_->close();
+    CNXDoc& doc = doc_->document();
+    QSignalSpy ended(doc_, &DocumentWindow::stopWhenEnded);
+    QTimer::singleShot(200, [] {
+        auto* dialog = qobject_cast<nx::filter::StopWhenDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        QTest::keyClicks(dialog->expressionEdit(), QStringLiteral("kind == data && decoder == SPI"));
+        QTest::mouseClick(dialog->okButton(), Qt::LeftButton);
+    });
+    frame_->action(nx::cmd::StopWhen)->trigger();
+    EXPECT_EQ(doc_->stopWhenExpression(), QStringLiteral("kind == data && decoder == SPI"));
+    frame_->controlWindow()->runButton()->click(); // capturing runs again
+    ASSERT_TRUE(waitUntil([&] { return ended.count() == 1; }, 20000)) << doc_->stopWhenMessage().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return doc.runState() == 0; }));
+    const QString message = ended.front().front().toString();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Stopped after "))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("MOSI Out data ")) || message.contains(QStringLiteral("MISO In data ")))
+        << message.toStdString(); // the SPI lines' names, as the table shows them
+    EXPECT_TRUE(doc_->stopWhenExpression().isEmpty()); // the watch rests once it matched
+    // The view is centred on the frame the message names.
+    const QString sample = message.section(QStringLiteral(" at sample "), 1).section(QLatin1Char(' '), 0, 0);
+    ASSERT_TRUE(waitUntil([&] { return doc.centreSample() == sample.toUInt(); }));
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -191,3 +228,4 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
