@@ -34,7 +34,7 @@ int32_t readSamples(uint16_t index, uint32_t* dest, uint32_t count, uint32_t* pr
     }
     (void)writeFrame(index, commandFrame(kDataRequest));
     nx::driver::pause(kSettlePause);
-    return readReply(index, {kDataStartWord, dest, count, false, progress}) ? 1 : 0;
+    return readReply(index, {kDataStartWord, dest, count, false, progress, true}) ? 1 : 0;
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 
 #include "transport.h"
 
+#include "nx/packet_reads.h"
+
 #include <algorithm>
 #include <atomic>
 #include <bit>
 #include <cstring>
+#include <memory>
 
 namespace nx::devlib {
 
@@ -14,6 +17,8 @@ namespace {
 constexpr std::uint32_t kReadPipe = 1;
 constexpr std::size_t kPacketWords = nx::driver::kPacketBytes / 4;
 constexpr int kMaxMisses = 5;
+// The most packets one many-packet request asks for (1 MiB).
+constexpr std::uint32_t kMaxRunPackets = 2048;
 
 // Position of the first word in [from, to) equal to `a` or `b`, or `to`.
 // Eight words at a time without an early exit, so the compiler can compare
@@ -80,6 +85,33 @@ struct PacketWalker {
     }
 };
 
+void toHostOrder(std::uint32_t* words, std::size_t n)
+{
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t k = 0; k < n; ++k) {
+            words[k] = __builtin_bswap32(words[k]);
+        }
+    }
+}
+
+void publish(const ReplyRead& read, std::uint32_t stored)
+{
+    // Published once per read, after its words are stored: another thread
+    // sees the same values it could see with a store per word, without
+    // paying for an atomic store a word.
+    if (read.progress) {
+        std::atomic_ref<std::uint32_t>(*read.progress).store(stored, std::memory_order_relaxed);
+    }
+}
+
+// Whether the device serves many-packet reads: asking for none reads nothing.
+bool offersPacketRuns(nx::driver::Device& device)
+{
+    const nx::driver::PacketReadRequest probe{kReadPipe, 0};
+    std::uint32_t bytes = 0;
+    return device.control(nx::driver::kBulkReadPackets, &probe, sizeof probe, nullptr, 0, &bytes);
+}
+
 } // namespace
 
 bool readReply(std::uint16_t index, const ReplyRead& read)
@@ -91,7 +123,44 @@ bool readReply(std::uint16_t index, const ReplyRead& read)
     PacketWalker walker{read};
     int misses = 0;
     alignas(64) std::uint32_t packet[kPacketWords];
+    // Each packet stores at most kPacketWords words, so a run of
+    // remaining ÷ kPacketWords packets never reads past the reply.
+    const bool runs = read.manyPackets && read.count >= 2 * kPacketWords
+        && offersPacketRuns(*device);
+    std::unique_ptr<std::uint32_t[]> run;
     while (walker.stored < read.count && misses < kMaxMisses) {
+        const std::uint32_t runPackets = runs
+            ? std::min<std::uint32_t>((read.count - walker.stored) / kPacketWords, kMaxRunPackets)
+            : 0;
+        if (runPackets >= 2) {
+            if (!run) {
+                run.reset(new std::uint32_t[kMaxRunPackets * kPacketWords]);
+            }
+            const nx::driver::PacketReadRequest request{kReadPipe, runPackets};
+            const std::size_t want = std::size_t{runPackets} * nx::driver::kPacketBytes;
+            std::uint32_t bytes = 0;
+            const bool whole = device->control(nx::driver::kBulkReadPackets, &request,
+                                               sizeof request, run.get(), want, &bytes);
+            bytes = std::min<std::uint32_t>(bytes, static_cast<std::uint32_t>(want));
+            if (bytes == 0) {
+                ++misses;
+                continue;
+            }
+            misses = 0;
+            const std::size_t words = bytes / sizeof(std::uint32_t);
+            toHostOrder(run.get(), words);
+            const std::uint32_t before = walker.stored;
+            for (std::size_t at = 0; at < words; at += kPacketWords) {
+                walker.walk(run.get() + at, std::min(kPacketWords, words - at));
+            }
+            if (walker.stored != before) {
+                publish(read, walker.stored);
+            }
+            if (!whole || bytes != want) {
+                return false;
+            }
+            continue;
+        }
         std::uint32_t bytes = 0;
         if (!device->control(nx::driver::kBulkRead, &kReadPipe, sizeof kReadPipe, packet,
                              sizeof packet, &bytes)) {
@@ -104,19 +173,11 @@ bool readReply(std::uint16_t index, const ReplyRead& read)
         }
         misses = 0;
         const std::size_t words = bytes / sizeof(std::uint32_t);
-        if constexpr (std::endian::native == std::endian::big) {
-            for (std::size_t k = 0; k < words; ++k) {
-                packet[k] = __builtin_bswap32(packet[k]);
-            }
-        }
+        toHostOrder(packet, words);
         const std::uint32_t before = walker.stored;
         walker.walk(packet, words);
-        // The counter is published once per packet, after the packet's words
-        // are stored: another thread sees the same values it could see with
-        // a store per word, without paying for 128 atomic stores a packet.
-        if (read.progress && walker.stored != before) {
-            std::atomic_ref<std::uint32_t>(*read.progress)
-                .store(walker.stored, std::memory_order_relaxed);
+        if (walker.stored != before) {
+            publish(read, walker.stored);
         }
     }
     return walker.stored == read.count && misses < kMaxMisses;

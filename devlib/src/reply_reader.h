@@ -15,10 +15,16 @@ struct ReplyRead {
     std::uint32_t count = 0;
     bool keepStart = false;
     std::uint32_t* progress = nullptr; // optional
+    // Reads runs of packets in one request where the backend offers it,
+    // never more packets than could still hold stored words.
+    bool manyPackets = false;
 };
 
 // True when exactly `count` words were stored before five empty reads in a
-// row. `dest` holds the words stored so far either way.
+// row. `dest` holds the words stored so far either way. With many-packet
+// reads, a run that arrives short or fails after some of its bytes ends the
+// read as failed once those bytes are stored; one that brings nothing at all
+// counts as an empty read.
 bool readReply(std::uint16_t index, const ReplyRead& read);
 
 } // namespace nx::devlib

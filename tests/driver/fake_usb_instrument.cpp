@@ -118,6 +118,24 @@ void FakeUsbInstrument::vanishWhenDrained()
     vanishWhenDrained_ = true;
 }
 
+void FakeUsbInstrument::stallWhenDrained()
+{
+    std::lock_guard lock(mutex_);
+    stallWhenDrained_ = true;
+}
+
+std::vector<int> FakeUsbInstrument::inLengths() const
+{
+    std::lock_guard lock(mutex_);
+    return inLengths_;
+}
+
+int FakeUsbInstrument::mostInQueued() const
+{
+    std::lock_guard lock(mutex_);
+    return mostInQueued_;
+}
+
 void FakeUsbInstrument::refuseClaims()
 {
     std::lock_guard lock(mutex_);
@@ -236,18 +254,36 @@ void FakeUsbInstrument::submit(UMockdevIoctlClient* client)
         urb->actual_length = urb->type == USBDEVFS_URB_TYPE_CONTROL ? std::max(length - 8, 0) : length;
     } else {
         inEndpoints_.push_back(urb->endpoint);
-        if (!packets_.empty()) {
+        inLengths_.push_back(length);
+        p.in = true;
+        mostInQueued_ = std::max(mostInQueued_, ++inQueued_);
+        // Packets go in one after another until the transfer is full or a
+        // packet comes short.
+        int filled = 0;
+        bool ended = false;
+        while (!stalled_ && filled < length && !packets_.empty()) {
             const std::vector<std::uint8_t>& packet = packets_.front();
-            const int n = std::min<int>(length, static_cast<int>(packet.size()));
-            std::memcpy(bytes, packet.data(), static_cast<std::size_t>(n));
-            urb->actual_length = n;
+            const int n = std::min<int>(length - filled, static_cast<int>(packet.size()));
+            std::memcpy(bytes + filled, packet.data(), static_cast<std::size_t>(n));
+            filled += n;
+            ended = packet.size() < 512;
             packets_.pop_front();
-        } else if (vanishWhenDrained_) {
+            if (ended)
+                break;
+        }
+        urb->actual_length = filled;
+        const bool drained = packets_.empty() && !ended && filled < length;
+        if (stalled_ || (drained && stallWhenDrained_)) {
+            stalled_ = true;
+            urb->status = -EPIPE;
+        } else if (drained && vanishWhenDrained_) {
             gone_ = true;
             urb->status = -ENODEV;
-        } else {
-            p.ready = false; // nothing to send: stays pending
+        } else if (drained) {
+            p.ready = false; // waits for more
         }
+        if (packets_.empty() && vanishWhenDrained_)
+            gone_ = true;
     }
     if (buffer)
         g_object_unref(buffer);
@@ -272,6 +308,8 @@ void FakeUsbInstrument::reap(UMockdevIoctlClient* client)
         umockdev_ioctl_client_complete(client, -1, EFAULT);
         return;
     }
+    if (ready->in)
+        --inQueued_;
     umockdev_ioctl_data_set_ptr(holder, 0, ready->urb);
     g_object_unref(ready->urb);
     g_object_unref(holder);
@@ -287,8 +325,7 @@ void FakeUsbInstrument::discard(UMockdevIoctlClient* client)
     for (Pending& p : pending_) {
         if (p.urb->client_addr == address && !p.ready) {
             auto* urb = reinterpret_cast<usbdevfs_urb*>(p.urb->data);
-            urb->status = -ENOENT;
-            urb->actual_length = 0;
+            urb->status = -ENOENT; // keeps the bytes it has
             p.ready = true;
             umockdev_ioctl_client_complete(client, 0, 0);
             return;

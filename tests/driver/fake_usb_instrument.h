@@ -2,8 +2,10 @@
 // A made-up USB instrument in a umockdev testbed. It answers the usbfs
 // requests libusb makes (claim, release, submit, reap, discard) from its
 // own handler thread: OUT transfers are recorded, bulk IN transfers take
-// queued packets, and an IN transfer with nothing queued stays pending until
-// libusb gives up on it.
+// queued packets as a bus would (one after another until the transfer is
+// full or a packet comes short), and an IN transfer that is not full when
+// the queue runs dry stays pending until libusb gives up on it, keeping the
+// bytes it has.
 //
 // Descriptors: one configuration, interface 0 with an interrupt IN endpoint
 // 0x81, a bulk OUT endpoint 0x02 and a bulk IN endpoint 0x86.
@@ -36,8 +38,12 @@ public:
     void queuePacket(std::vector<std::uint8_t> bytes);
     // Words as little-endian bytes in packets of at most 512 bytes.
     void queueWords(std::span<const std::uint32_t> words);
-    // Once the queued packets are read, the device is gone: every request fails.
+    // Once the queued packets are read, the device is gone: every request
+    // fails, and a transfer waiting for more ends with the bytes it has.
     void vanishWhenDrained();
+    // Once the queued packets are read, the IN endpoint stalls: transfers
+    // waiting for more, and every later one, end with a stall.
+    void stallWhenDrained();
     // Claiming an interface fails as if another program held it.
     void refuseClaims();
     // Stops answering requests: the node is then a plain file, whose
@@ -49,6 +55,10 @@ public:
     std::vector<UrbRecord> submitted() const;
     std::vector<std::uint8_t> inEndpointsUsed() const;
     int openUrbs() const;
+    // Lengths of the bulk IN transfers submitted, in order, and the most
+    // that were submitted and not yet reaped at one time.
+    std::vector<int> inLengths() const;
+    int mostInQueued() const;
 
     const std::string& devnode() const { return devnode_; }
     const std::string& syspath() const { return syspath_; }
@@ -57,6 +67,7 @@ private:
     struct Pending {
         UMockdevIoctlData* urb = nullptr;
         bool ready = false;
+        bool in = false;
     };
     static gboolean onIoctl(UMockdevIoctlBase* base, UMockdevIoctlClient* client, gpointer self);
     gboolean handle(UMockdevIoctlClient* client);
@@ -75,7 +86,12 @@ private:
     std::deque<Pending> pending_;
     std::vector<UrbRecord> submitted_;
     std::vector<std::uint8_t> inEndpoints_;
+    std::vector<int> inLengths_;
+    int inQueued_ = 0;
+    int mostInQueued_ = 0;
     bool vanishWhenDrained_ = false;
+    bool stallWhenDrained_ = false;
+    bool stalled_ = false;
     bool gone_ = false;
     bool refuseClaims_ = false;
 };

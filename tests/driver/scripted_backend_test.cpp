@@ -201,4 +201,98 @@ TEST(ScriptedBackend, RecordsRequestsFromManyThreads)
     EXPECT_EQ(b.openHandles(), 0);
 }
 
+bool readRun(Device& d, std::uint32_t packets, std::vector<std::uint8_t>& buf, std::uint32_t& got)
+{
+    const PacketReadRequest r{1, packets};
+    buf.assign(std::size_t{packets} * kPacketBytes, 0xEE);
+    got = 12345;
+    return d.control(kBulkReadPackets, &r, sizeof r, buf.data(), buf.size(), &got);
+}
+
+TEST(ScriptedBackend, ManyPacketReadIsServedOnlyWhenSwitchedOn)
+{
+    ScriptedBackend b;
+    b.setPresent(0, true);
+    auto d = b.open("d7316-0");
+    std::vector<std::uint8_t> buf;
+    std::uint32_t got = 0;
+    EXPECT_FALSE(readRun(*d, 0, buf, got)); // unknown request
+    b.servePacketReads(true);
+    EXPECT_TRUE(readRun(*d, 0, buf, got));
+    EXPECT_EQ(got, 0u);
+
+    // Packets one after another until a short one; each is a read.
+    b.queueWords(0, std::vector<std::uint32_t>(128, 1));
+    b.queueWords(0, std::vector<std::uint32_t>(128, 2));
+    b.queueWords(0, {3, 3});
+    b.queueWords(0, {4});
+    EXPECT_FALSE(readRun(*d, 4, buf, got));
+    EXPECT_EQ(got, 1032u);
+    EXPECT_EQ(buf[1024], 3);
+    EXPECT_EQ(buf[1032], 0xEE);
+    EXPECT_EQ(b.readCount(0), 3u);
+    EXPECT_EQ(b.queuedPackets(0), 1u);
+
+    // Never more than asked for.
+    b.clearPackets(0);
+    b.queueSplit(0, std::vector<std::uint32_t>(128 * 3, 5));
+    EXPECT_TRUE(readRun(*d, 2, buf, got));
+    EXPECT_EQ(got, 1024u);
+    EXPECT_EQ(b.queuedPackets(0), 1u);
+}
+
+TEST(ScriptedBackend, PipeModelCountsTheBusTime)
+{
+    using std::chrono::microseconds;
+    constexpr std::uint32_t kRun = 4096; // 2 MiB
+    const double wire = kRun * 512 / 40e6;
+    const struct {
+        const char* name;
+        int inFlight;
+        microseconds overhead;
+        double rate;
+        double least, most; // seconds
+    } cases[] = {
+        // The wire stays busy: one overhead before the first packet and up
+        // to one microframe after the last.
+        {"queued transfers", 8, microseconds(20), 40e6, wire + 20e-6, wire + 145e-6},
+        {"half the rate", 8, microseconds(20), 20e6, 2 * wire + 20e-6, 2 * wire + 145e-6},
+        // One transfer at a time: the wire waits for the host on each of the
+        // 32 transfers.
+        {"one at a time", 1, microseconds(200), 40e6, wire + 32 * 200e-6, wire + 32 * 325e-6},
+    };
+    for (const auto& c : cases) {
+        ScriptedBackend b;
+        b.setPresent(0, true);
+        b.servePacketReads(true);
+        PipeModel m;
+        m.transfersInFlight = c.inFlight;
+        m.transferOverhead = c.overhead;
+        m.bytesPerSecond = c.rate;
+        b.setPipeModel(m);
+        b.queueGeneratedDataReply(0, kRun * 128 - 1, 1);
+        auto d = b.open("d7316-0");
+        std::vector<std::uint8_t> buf;
+        std::uint32_t got = 0;
+        ASSERT_TRUE(readRun(*d, kRun, buf, got)) << c.name;
+        const double t = std::chrono::duration<double>(b.modelledTime()).count();
+        EXPECT_GE(t, c.least) << c.name;
+        EXPECT_LE(t, c.most) << c.name;
+    }
+
+    // One packet a request: each waits for the end of its microframe.
+    ScriptedBackend b;
+    b.setPresent(0, true);
+    auto d = b.open("d7316-0");
+    for (int i = 0; i < 10; ++i) {
+        b.queueWords(0, std::vector<std::uint32_t>(128, 7));
+        ASSERT_TRUE(bulkRead(*d).ok);
+    }
+    EXPECT_EQ(b.modelledTime(), std::chrono::microseconds(10 * 125));
+    b.pause(std::chrono::milliseconds(5));
+    EXPECT_EQ(b.modelledTime(), std::chrono::microseconds(10 * 125 + 5000));
+    b.resetModelledTime();
+    EXPECT_EQ(b.modelledTime().count(), 0);
+}
+
 } // namespace

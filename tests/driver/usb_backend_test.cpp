@@ -16,8 +16,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
+#include <span>
 #include <memory>
 #include <vector>
 
@@ -211,6 +213,99 @@ TEST_F(UsbBackendTest, InstrumentVanishingMidTransferFailsTheReadAndIsThenAbsent
     EXPECT_EQ(DevConnect(0), 1);
     EXPECT_EQ(InitDevice(0), 1);
     EXPECT_EQ(again.submitted().size(), 1u);
+}
+
+std::vector<std::uint32_t> dataReply(std::uint32_t words)
+{
+    std::vector<std::uint32_t> data = {kDataStart};
+    for (std::uint32_t i = 0; i < words; ++i)
+        data.push_back(i * 2654435761u + 1);
+    return data;
+}
+
+TEST_F(UsbBackendTest, LongFetchQueuesLargeTransfersAndAsksForNothingPastTheCapture)
+{
+    FakeUsbInstrument& device = add("1-2", 1, 4);
+    install();
+    // 40000 words after the start word: 312 full packets and one of 65 words.
+    constexpr std::uint32_t kCount = 40000;
+    const auto data = dataReply(kCount);
+    device.queueWords(data);
+    device.queueWords(std::vector<std::uint32_t>{0xABCDEF01}); // not part of the capture
+    std::vector<std::uint32_t> dest(kCount, 0);
+    std::uint32_t progress = 0;
+    ASSERT_EQ(ReadSrcDataPrivate(0, dest.data(), kCount, 50, &progress), 1);
+    EXPECT_EQ(progress, kCount);
+    EXPECT_TRUE(std::equal(dest.begin(), dest.end(), data.begin() + 1));
+
+    const std::vector<int> lengths = device.inLengths();
+    ASSERT_FALSE(lengths.empty());
+    long long asked = 0;
+    for (int length : lengths)
+        asked += length;
+    // 312 packets in large transfers, then the last packet on its own.
+    EXPECT_EQ(asked, 313 * 512);
+    EXPECT_EQ(lengths.back(), 512);
+    EXPECT_LT(lengths.size(), 20u);
+    // Queued ahead: more than one 64 KiB transfer (four 16 KiB blocks) at once.
+    EXPECT_GT(device.mostInQueued(), 4);
+    EXPECT_EQ(device.openUrbs(), 0);
+}
+
+TEST_F(UsbBackendTest, ShortFetchAndStatusReadsGoPacketByPacket)
+{
+    FakeUsbInstrument& device = add("1-2", 1, 4);
+    install();
+    const auto data = dataReply(200);
+    device.queueWords(data);
+    std::vector<std::uint32_t> dest(200, 0);
+    ASSERT_EQ(ReadSrcData(0, dest.data(), 200, 0), 1);
+    EXPECT_TRUE(std::equal(dest.begin(), dest.end(), data.begin() + 1));
+    device.queueWords(statusBlock(0x12345678, 1));
+    std::uint32_t levels = 0;
+    ASSERT_EQ(ReadLogicData(0, &levels), 1);
+    EXPECT_EQ(levels, 0x12345678u);
+    EXPECT_EQ(device.inLengths(), (std::vector<int>{512, 512, 512, 512}));
+}
+
+// 100 packets of a reply of 40000 words, then the endpoint stalls or the
+// instrument goes away: the fetch fails with the words that arrived, and
+// without waiting for a time-out.
+void fetchEndsEarly(FakeUsbInstrument& device, bool unplug)
+{
+    const auto data = dataReply(40000);
+    device.queueWords(std::span(data).first(100 * 128));
+    if (unplug)
+        device.vanishWhenDrained();
+    else
+        device.stallWhenDrained();
+    std::vector<std::uint32_t> dest(40000, 0);
+    std::uint32_t progress = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(ReadSrcDataPrivate(0, dest.data(), 40000, 0, &progress), 0);
+    const auto took = std::chrono::steady_clock::now() - t0;
+    EXPECT_EQ(progress, 100u * 128 - 1);
+    EXPECT_TRUE(std::equal(dest.begin(), dest.begin() + progress, data.begin() + 1));
+    EXPECT_EQ(dest[progress], 0u);
+    EXPECT_EQ(device.openUrbs(), 0); // every queued transfer was taken back
+    // The reads time out after 30 ms here; five of them would take longer.
+    EXPECT_LT(took, std::chrono::milliseconds(30 * 5));
+}
+
+TEST_F(UsbBackendTest, StallMidFetchEndsTheFetchWithWhatArrivedKept)
+{
+    FakeUsbInstrument& device = add("1-2", 1, 4);
+    install();
+    fetchEndsEarly(device, false);
+    EXPECT_EQ(DevConnect(0), 1); // still there
+}
+
+TEST_F(UsbBackendTest, UnplugMidFetchEndsTheFetchAtOnceWithWhatArrivedKept)
+{
+    FakeUsbInstrument& device = add("1-2", 1, 4);
+    install();
+    fetchEndsEarly(device, true);
+    EXPECT_EQ(SetCmdNX(0), 0);
 }
 
 TEST_F(UsbBackendTest, InstrumentHeldByAnotherProgramIsReported)

@@ -3,6 +3,7 @@
 #include "scripted_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -74,6 +75,7 @@ void ScriptedBackend::closed(const std::string& name)
 void ScriptedBackend::pause(std::chrono::milliseconds ms)
 {
     std::lock_guard lock(mutex_);
+    modelNow_ += std::chrono::nanoseconds(ms).count();
     ScriptEvent e;
     e.kind = ScriptEvent::Kind::Pause;
     e.pause = ms;
@@ -112,15 +114,20 @@ bool ScriptedBackend::request(const std::string& name, std::uint32_t code, const
                 e.out.assign(packet.begin(), packet.begin() + count);
             ok = true;
         }
+        modelSingle(count);
+    } else if (code == kBulkReadPackets && packetReads_) {
+        ok = readPackets(d, in, inSize, out, outSize, count, e);
     } else if (code == kBulkWrite) {
         e.out = copyOf(out, outSize);
         if (!d.writeFails) {
             count = static_cast<std::uint32_t>(std::min<std::size_t>(outSize, d.writeLimit));
             ok = true;
         }
+        modelSingle(count);
     } else if (code == kVendorRequest) {
         e.out = copyOf(out, outSize);
         ok = !d.vendorFails;
+        modelSingle(outSize);
     }
     e.ok = ok;
     e.returned = count;
@@ -130,6 +137,111 @@ bool ScriptedBackend::request(const std::string& name, std::uint32_t code, const
         *returned = count;
     }
     return ok;
+}
+
+bool ScriptedBackend::readPackets(DeviceScript& d, const void* in, std::size_t inSize, void* out,
+                                  std::size_t outSize, std::uint32_t& count, ScriptEvent& e)
+{
+    PacketReadRequest r;
+    if (!in || inSize < sizeof r)
+        return false;
+    std::memcpy(&r, in, sizeof r);
+    const std::uint64_t want = std::uint64_t{r.packets} * kPacketBytes;
+    if (r.pipe != 1 || want > outSize || want > UINT32_MAX || (want && !out))
+        return false;
+    auto* dest = static_cast<std::uint8_t*>(out);
+    bool whole = true;
+    std::uint32_t taken = 0;
+    while (taken < r.packets) {
+        if (!d.present || d.packets.empty()) {
+            whole = false;
+            break;
+        }
+        ++d.reads;
+        if (d.reads >= d.unplugAtRead) {
+            d.present = false; // this packet is the last one answered
+            d.unplugAtRead = UINT64_MAX;
+        }
+        const std::vector<std::uint8_t> packet = nextPacket(d);
+        const std::size_t n = std::min(packet.size(), kPacketBytes);
+        if (n > 0)
+            std::memcpy(dest + count, packet.data(), n);
+        count += static_cast<std::uint32_t>(n);
+        ++taken;
+        if (n < kPacketBytes) {
+            whole = false; // a short packet ends the transfer
+            break;
+        }
+    }
+    if (recording_)
+        e.out.assign(dest, dest + count);
+    modelRun(count);
+    return whole;
+}
+
+std::int64_t ScriptedBackend::wireNanos(std::uint64_t packets) const
+{
+    return std::llround(static_cast<double>(std::max<std::uint64_t>(packets, 1)) * kPacketBytes
+                        * 1e9 / model_.bytesPerSecond);
+}
+
+std::int64_t ScriptedBackend::endOfMicroframe(std::int64_t t) const
+{
+    const std::int64_t frame = std::max<std::int64_t>(model_.microframe.count(), 1);
+    return (t + frame - 1) / frame * frame;
+}
+
+void ScriptedBackend::modelSingle(std::uint64_t bytes)
+{
+    const std::int64_t start = modelNow_ + model_.transferOverhead.count();
+    modelNow_ = endOfMicroframe(start + wireNanos((bytes + kPacketBytes - 1) / kPacketBytes));
+}
+
+void ScriptedBackend::modelRun(std::uint64_t bytes)
+{
+    const std::uint64_t packets = (bytes + kPacketBytes - 1) / kPacketBytes;
+    const std::uint64_t per = std::max<std::size_t>(model_.packetsPerTransfer, 1);
+    const std::uint64_t transfers = std::max<std::uint64_t>((packets + per - 1) / per, 1);
+    const std::size_t inFlight = static_cast<std::size_t>(std::max(model_.transfersInFlight, 1));
+    const std::int64_t overhead = model_.transferOverhead.count();
+    // Completion times of the transfers in flight, by slot.
+    std::vector<std::int64_t> done(inFlight, modelNow_);
+    std::int64_t wireFree = modelNow_;
+    std::int64_t last = modelNow_;
+    for (std::uint64_t i = 0; i < transfers; ++i) {
+        const std::size_t slot = static_cast<std::size_t>(i % inFlight);
+        const std::int64_t submitted = done[slot] + overhead;
+        const std::uint64_t n = std::min(per, packets - std::min(packets, i * per));
+        const std::int64_t end = std::max(submitted, wireFree) + wireNanos(n);
+        wireFree = end;
+        done[slot] = endOfMicroframe(end);
+        last = std::max(last, done[slot]);
+    }
+    modelNow_ = last;
+}
+
+void ScriptedBackend::servePacketReads(bool on)
+{
+    std::lock_guard lock(mutex_);
+    packetReads_ = on;
+}
+
+void ScriptedBackend::setPipeModel(const PipeModel& model)
+{
+    std::lock_guard lock(mutex_);
+    model_ = model;
+}
+
+std::chrono::nanoseconds ScriptedBackend::modelledTime() const
+{
+    std::lock_guard lock(mutex_);
+    return std::chrono::nanoseconds(modelNow_);
+}
+
+void ScriptedBackend::resetModelledTime()
+{
+    std::lock_guard lock(mutex_);
+    modelNow_ = 0;
 }
 
 void ScriptedBackend::setPresent(std::string_view name, bool present)

@@ -8,7 +8,16 @@
 // A bulk read takes the next queued packet (an empty packet reads 0 bytes);
 // when the queue is empty the read request fails and reports 0 bytes.
 // Requests on a handle whose device has been removed fail.
+//
+// The many-packet read (nx/packet_reads.h) is served once switched on; until
+// then it is an unknown request, which fails like any other. It takes queued
+// packets one by one, each counting as one bulk read, and stops at a short
+// packet.
+//
+// Every request also moves a model of a high-speed USB bulk pipe on its own
+// virtual clock (see PipeModel); pauses move that clock too.
 #include "nx/driver.h"
+#include "nx/packet_reads.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,6 +35,21 @@ namespace nx::driver {
 inline constexpr std::uint32_t kStatusStartWord = 0x2B1A037F;
 inline constexpr std::uint32_t kDataStartWord = 0x2B1A027F;
 inline constexpr std::uint32_t kEndOfWordsWord = 0x4D3C037F;
+
+// A high-speed bulk pipe. A transfer starts once the host has spent
+// `transferOverhead` submitting it and the wire is free; its packets move at
+// `bytesPerSecond` (each packet, even a short one, takes a full packet's
+// time); the host hears of its completion at the end of that microframe. A
+// single request is one such transfer, waited for before the next; a
+// many-packet read keeps `transfersInFlight` transfers of
+// `packetsPerTransfer` packets queued, resubmitting each as it completes.
+struct PipeModel {
+    double bytesPerSecond = 40e6;
+    std::chrono::nanoseconds transferOverhead{20'000};
+    std::chrono::nanoseconds microframe{125'000};
+    std::size_t packetsPerTransfer = kPacketsPerTransfer;
+    int transfersInFlight = kTransfersInFlight;
+};
 
 struct ScriptEvent {
     enum class Kind { Open, OpenFailed, Close, Request, Pause };
@@ -88,6 +112,14 @@ public:
     // Bulk reads this device has answered so far (successful or not).
     std::uint64_t readCount(unsigned index) const;
 
+    // The many-packet read; off by default.
+    void servePacketReads(bool on);
+
+    // The pipe model and the time it has counted so far.
+    void setPipeModel(const PipeModel& model);
+    std::chrono::nanoseconds modelledTime() const;
+    void resetModelledTime();
+
     // Recording every request costs memory per packet; long runs turn it
     // off (counters stay on). On by default.
     void recordEvents(bool on);
@@ -123,13 +155,24 @@ private:
                  void* out, std::size_t outSize, std::uint32_t* returned);
     void closed(const std::string& name);
     static std::vector<std::uint8_t> nextPacket(DeviceScript& d); // caller holds mutex_
+    // Serves one many-packet read; caller holds mutex_.
+    bool readPackets(DeviceScript& d, const void* in, std::size_t inSize, void* out,
+                     std::size_t outSize, std::uint32_t& count, ScriptEvent& e);
+    // Moves the model clock; caller holds mutex_.
+    void modelSingle(std::uint64_t bytes);
+    void modelRun(std::uint64_t bytes);
+    std::int64_t wireNanos(std::uint64_t packets) const;
+    std::int64_t endOfMicroframe(std::int64_t t) const;
     DeviceScript& script(const std::string& name); // caller holds mutex_
 
     mutable std::mutex mutex_;
     std::map<std::string, DeviceScript, std::less<>> devices_;
     std::vector<ScriptEvent> events_;
     bool recording_ = true;
+    bool packetReads_ = false;
     int openHandles_ = 0;
+    PipeModel model_;
+    std::int64_t modelNow_ = 0; // nanoseconds
 };
 
 } // namespace nx::driver

@@ -196,7 +196,8 @@ std::unique_ptr<nx::driver::Device> UsbBackend::open(std::string_view name)
         return nullptr;
     }
     impl_->setProblem(chosen.where, {});
-    return std::make_unique<UsbDevice>(handle, std::move(endpoints), impl_->timeouts);
+    return std::make_unique<UsbDevice>(impl_->context, handle, std::move(endpoints),
+                                       impl_->timeouts);
 }
 
 std::string UsbBackend::accessProblem() const

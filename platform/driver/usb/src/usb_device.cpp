@@ -1,8 +1,11 @@
 #include "usb_device.h"
 
+#include "nx/packet_reads.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <deque>
 
 namespace nx::usb {
 
@@ -23,6 +26,18 @@ bool readPipe(const void* in, std::size_t inSize, std::uint32_t& pipe)
         return false;
     std::memcpy(&pipe, in, sizeof pipe);
     return true;
+}
+
+// One transfer of a many-packet read.
+struct RunSlot {
+    libusb_transfer* transfer = nullptr;
+    int done = 0; // set by the completion callback
+    int length = 0;
+};
+
+void LIBUSB_CALL runSlotDone(libusb_transfer* transfer)
+{
+    static_cast<RunSlot*>(transfer->user_data)->done = 1;
 }
 
 } // namespace
@@ -55,8 +70,9 @@ Endpoints findEndpoints(libusb_device* device)
     return found;
 }
 
-UsbDevice::UsbDevice(libusb_device_handle* handle, Endpoints endpoints, UsbTimeouts timeouts)
-    : handle_(handle), endpoints_(std::move(endpoints)), timeouts_(timeouts)
+UsbDevice::UsbDevice(libusb_context* context, libusb_device_handle* handle, Endpoints endpoints,
+                     UsbTimeouts timeouts)
+    : context_(context), handle_(handle), endpoints_(std::move(endpoints)), timeouts_(timeouts)
 {
 }
 
@@ -86,6 +102,8 @@ bool UsbDevice::control(std::uint32_t code, const void* in, std::size_t inSize, 
         if (!readPipe(in, inSize, pipe) || pipe != kReadPipe)
             return false;
         return bulk(endpoints_.in, timeouts_.read, out, outSize, returned);
+    case nx::driver::kBulkReadPackets:
+        return readPackets(in, inSize, out, outSize, returned);
     default:
         return false;
     }
@@ -134,6 +152,99 @@ bool UsbDevice::bulk(int endpoint, std::chrono::milliseconds timeout, void* data
     if (result == LIBUSB_ERROR_TIMEOUT)
         return transferred > 0;
     return result == LIBUSB_SUCCESS;
+}
+
+bool UsbDevice::readPackets(const void* in, std::size_t inSize, void* out, std::size_t outSize,
+                            std::uint32_t* returned)
+{
+    nx::driver::PacketReadRequest request;
+    if (!in || inSize < sizeof request)
+        return false;
+    std::memcpy(&request, in, sizeof request);
+    const std::uint64_t want = std::uint64_t{request.packets} * nx::driver::kPacketBytes;
+    if (request.pipe != kReadPipe || want > outSize || want > INT_MAX || endpoints_.in < 0)
+        return false;
+    if (want == 0)
+        return true;
+    if (!out)
+        return false;
+
+    constexpr std::size_t kTransferBytes = nx::driver::kPacketsPerTransfer * nx::driver::kPacketBytes;
+    const std::size_t transfers =
+        std::min<std::size_t>(nx::driver::kTransfersInFlight, (want + kTransferBytes - 1) / kTransferBytes);
+    std::vector<RunSlot> slots(transfers);
+    for (RunSlot& slot : slots) {
+        slot.transfer = libusb_alloc_transfer(0);
+        if (!slot.transfer) {
+            for (RunSlot& s : slots)
+                libusb_free_transfer(s.transfer);
+            return false;
+        }
+    }
+    // A queued transfer waits for those ahead of it as well as for its own
+    // packets.
+    const unsigned int timeout = milliseconds(timeouts_.read * (nx::driver::kTransfersInFlight + 1));
+    auto* bytes = static_cast<unsigned char*>(out);
+    std::size_t next = 0; // first byte not yet asked for
+    std::size_t got = 0;  // bytes that arrived in order
+    bool cancelled = false;   // no more submissions; the queued ones are called back
+    bool gap = false;         // a transfer came back short: later bytes do not follow on
+    std::deque<RunSlot*> queued; // in submission order, which is completion order
+
+    auto submit = [&](RunSlot& slot) {
+        slot.length = static_cast<int>(std::min<std::size_t>(kTransferBytes, want - next));
+        slot.done = 0;
+        libusb_fill_bulk_transfer(slot.transfer, handle_, static_cast<unsigned char>(endpoints_.in),
+                                  bytes + next, slot.length, runSlotDone, &slot, timeout);
+        const int result = libusb_submit_transfer(slot.transfer);
+        noteResult(result);
+        if (result != LIBUSB_SUCCESS)
+            return false;
+        next += static_cast<std::size_t>(slot.length);
+        queued.push_back(&slot);
+        return true;
+    };
+    auto cancelQueued = [&] {
+        if (cancelled)
+            return;
+        cancelled = true;
+        for (RunSlot* slot : queued)
+            libusb_cancel_transfer(slot->transfer);
+    };
+
+    for (RunSlot& slot : slots) {
+        if (next < want && !submit(slot)) {
+            cancelQueued();
+            break;
+        }
+    }
+    while (!queued.empty()) {
+        RunSlot& head = *queued.front();
+        if (!head.done) {
+            const int result = libusb_handle_events_completed(context_, &head.done);
+            if (result < 0 && result != LIBUSB_ERROR_INTERRUPTED)
+                cancelQueued();
+            continue;
+        }
+        queued.pop_front();
+        const libusb_transfer& t = *head.transfer;
+        if (t.status == LIBUSB_TRANSFER_NO_DEVICE)
+            gone_ = true;
+        if (gap)
+            continue;
+        got += static_cast<std::size_t>(std::max(t.actual_length, 0));
+        if (t.status != LIBUSB_TRANSFER_COMPLETED || t.actual_length != head.length) {
+            gap = true;
+            cancelQueued();
+        } else if (!cancelled && next < want && !submit(head)) {
+            cancelQueued();
+        }
+    }
+    for (RunSlot& slot : slots)
+        libusb_free_transfer(slot.transfer);
+    if (returned)
+        *returned = static_cast<std::uint32_t>(got);
+    return !cancelled && !gap && got == want;
 }
 
 void UsbDevice::noteResult(int result)

@@ -10,7 +10,10 @@
 //   vendor request  -> control transfer with the header's direction, type,
 //                      recipient, request code, value and index and the data bytes;
 //   bulk write (pipe 0) -> the first bulk OUT endpoint;
-//   bulk read  (pipe 1) -> the first bulk IN endpoint.
+//   bulk read  (pipe 1) -> the first bulk IN endpoint;
+//   many-packet read    -> bulk transfers of 64 KiB on the first bulk IN
+//                          endpoint, eight queued at once so the bus never
+//                          waits for the host, completed on the calling thread.
 // Every transfer has a time limit; a device that goes away makes its
 // requests fail at once.
 #include "nx/driver.h"
