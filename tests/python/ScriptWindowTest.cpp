@@ -8,6 +8,7 @@
 #include <nx/script/ScriptTrust.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -144,6 +145,77 @@ TEST_F(ScriptWindow, AddPythonDecoderPicksAFileAndOpensItsSettings)
     int asked = 0;
     EXPECT_EQ(nx::script::askAboutScripts(&manager, settings.protocols), 0);
     EXPECT_EQ(asked, 0);
+}
+
+// Clicks a row of the manager's list and, with `toggle`, presses Space on it.
+void clickRow(QListWidget* list, int row, bool toggle)
+{
+    const QRect r = list->visualItemRect(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 4, r.center().y()));
+    if (toggle)
+        QTest::keyClick(list->viewport(), Qt::Key_Space);
+}
+
+QPushButton* buttonOf(QWidget* w, const char* text)
+{
+    for (QPushButton* b : w->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String(text))
+            return b;
+    return nullptr;
+}
+
+// The generated dialog offers to read from switched-on decoders listed
+// before the script, and the one it reads now even when that is off.
+TEST_F(ScriptWindow, FramesOfOffersSwitchedOnDecodersAndTheCurrentOne)
+{
+    const std::string code = "class Decoder:\n    def decode(self, f): pass\n";
+    const std::string path = write("lower.py", code);
+    nx::script::trust(path, code);
+    struct Case {
+        const char* on;       // the script's lower decoder
+        bool switchOffUart3;  // UART3 switched off in the manager first
+        QStringList offered;
+    };
+    const Case cases[] = {
+        {"UART", false, {QStringLiteral("UART"), QStringLiteral("UART3")}},
+        {"UART", true, {QStringLiteral("UART")}},
+        {"UART2", false, {QStringLiteral("UART"), QStringLiteral("UART2"), QStringLiteral("UART3")}},
+        {"UART3", true, {QStringLiteral("UART"), QStringLiteral("UART3")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.on);
+        nx::decoders::DecoderSettings settings;
+        settings.protocols = {{"uart:rx=A2,baud=9600,name=UART"},
+                              {"uart:rx=A3,baud=9600,name=UART2", 0x0000FF00, false},
+                              {"uart:rx=A4,baud=9600,name=UART3"},
+                              {"script:file=" + path + ",on=" + c.on + ",name=Mine"}};
+        CDlgPlugInManager manager(settings, nullptr);
+        manager.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+        if (c.switchOffUart3) {
+            clickRow(manager.list(), 5, true);
+            ASSERT_EQ(manager.list()->item(5)->checkState(), Qt::Unchecked);
+        }
+        clickRow(manager.list(), 6, false);
+        QStringList offered;
+        QString chosen;
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            QWidget* dlg = QApplication::activeModalWidget();
+            ASSERT_NE(dlg, nullptr);
+            auto* lower = dlg->findChild<QComboBox*>(QStringLiteral("on"));
+            ASSERT_NE(lower, nullptr);
+            opened = true;
+            for (int i = 0; i < lower->count(); ++i)
+                offered << lower->itemText(i);
+            chosen = lower->currentText();
+            QTest::mouseClick(buttonOf(dlg, "Cancel"), Qt::LeftButton);
+        });
+        QTest::mouseClick(buttonOf(&manager, "Edit"), Qt::LeftButton);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(chosen, QString::fromLatin1(c.on));
+    }
 }
 
 // A script that does not load is named with its line, and nothing is added.

@@ -126,11 +126,20 @@ bool CDlgPlugInManager::editInstance(std::size_t index, const std::string& defau
         protocol = nx::script::loadScript(nx::script::scriptFileOf(p.spec), false, error);
     if (protocol == nullptr)
         return false;
-    // A stacked decoder rides on an instance listed before it.
+    // A stacked decoder rides on a switched-on instance listed before it.
+    // The one it reads now stays offered even when switched off, so that
+    // opening its settings never moves it to another decoder unasked.
+    std::string current;
+    if (const auto self = nx::protocols::parseInstance(p.spec, error))
+        for (const nx::protocols::SettingSpec& spec : protocol->settings)
+            if (spec.type == nx::protocols::SettingType::Instance && self->settings.has(spec.key))
+                current = self->settings.text(spec.key);
     std::vector<std::string> lower;
-    for (std::size_t i = 0; i < index; ++i)
-        if (const auto inst = nx::protocols::parseInstance(instances_[i].spec, error))
+    for (std::size_t i = 0; i < index; ++i) {
+        const auto inst = nx::protocols::parseInstance(instances_[i].spec, error);
+        if (inst && (list_->item(static_cast<int>(3 + i))->checkState() == Qt::Checked || inst->name == current))
             lower.push_back(inst->name);
+    }
     p.enabled = list_->item(static_cast<int>(3 + index))->checkState() == Qt::Checked;
     nx::decoders::ProtocolDecoderSetting edited = p;
     if (edited.spec == id + ":")
