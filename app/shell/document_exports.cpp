@@ -9,6 +9,7 @@
 #include <nx/files/ExportData.h>
 #include <nx/namepane/CFileView.h>
 #include <nx/print/page.h>
+#include <nx/surface_ratio.h>
 #include <nx/view/CNXView.h>
 
 #include <QDockWidget>
@@ -101,11 +102,16 @@ QImage DocumentWindow::grabMainWindow() const
     if (right <= left || bottom <= top)
         return {};
     QPixmap shot = screen->grabWindow(0, left - desk.left(), top - desk.top(), right - left, bottom - top);
+    QSize logical(right - left, bottom - top);
     // Where the screen cannot be read (no X server, some Wayland sessions),
     // the window's own rendering stands in.
-    if (shot.isNull())
+    if (shot.isNull()) {
         shot = frame_.grab();
-    return shot.toImage();
+        logical = frame_.size();
+    }
+    // On a high-density screen the shot has device pixels: the file keeps
+    // the window's logical size, as on any other screen.
+    return nx::atLogicalSize(shot.toImage(), logical.width(), logical.height());
 }
 
 bool DocumentWindow::exportBitmapTo(const QImage& image, const QString& path)

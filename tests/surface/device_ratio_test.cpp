@@ -1,6 +1,8 @@
 // Drawing on images with a device pixel ratio: logical coordinates, device pixels.
 #include "surface_fixture.h"
 
+#include <nx/surface_ratio.h>
+
 #include <cmath>
 #include <set>
 
@@ -238,4 +240,40 @@ TEST(DeviceRatioText, RatioOneIsUnchanged)
     draw(a);
     draw(b);
     EXPECT_EQ(a, b);
+}
+
+// A shot of a logical area at a device pixel ratio comes back at the logical
+// size; one already of that size keeps every pixel.
+TEST(DeviceRatioImage, ShotsComeBackAtTheLogicalSize)
+{
+    QImage two(200, 100, QImage::Format_RGB32);
+    two.fill(Qt::red);
+    two.setDevicePixelRatio(2.0);
+    const QImage back = atLogicalSize(two, 100, 50);
+    EXPECT_EQ(back.size(), QSize(100, 50));
+    EXPECT_EQ(back.devicePixelRatio(), 1.0);
+    EXPECT_EQ(back.pixel(50, 25), qRgb(255, 0, 0));
+
+    QImage one(100, 50, QImage::Format_RGB32);
+    for (int y = 0; y < 50; ++y)
+        for (int x = 0; x < 100; ++x) one.setPixel(x, y, qRgb(x, y, (x * y) & 0xFF));
+    EXPECT_EQ(atLogicalSize(one, 100, 50), one);
+    EXPECT_TRUE(atLogicalSize(QImage(), 10, 10).isNull());
+}
+
+TEST(DeviceRatioImage, FitRatioImageSizesAndReuses)
+{
+    QImage img;
+    fitRatioImage(img, 101, 33, 1.5);
+    EXPECT_EQ(img.size(), QSize(152, 50));
+    EXPECT_EQ(img.devicePixelRatio(), 1.5);
+    const auto* bits = img.constBits();
+    fitRatioImage(img, 101, 33, 1.5);
+    EXPECT_EQ(img.constBits(), bits);
+    fitRatioImage(img, 101, 33, 2.0);
+    EXPECT_EQ(img.size(), QSize(202, 66));
+    fitRatioImage(img, 101, 33, 0.0); // nonsense ratio: 1
+    EXPECT_EQ(img.size(), QSize(101, 33));
+    Surface s(img);
+    EXPECT_EQ(s.width(), 101);
 }

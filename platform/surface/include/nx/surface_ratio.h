@@ -31,4 +31,20 @@ inline void fitRatioImage(QImage& image, int width, int height, double ratio)
     image.setDevicePixelRatio(ratio);
 }
 
+// A picture of a logical area taken at a device pixel ratio (a screen shot
+// of a 200 % screen) brought back to the logical size, smoothly, so files
+// keep their size across screens. An image of that size already is returned
+// as it is.
+inline QImage atLogicalSize(const QImage& image, int width, int height)
+{
+    if (image.isNull() || width <= 0 || height <= 0 || (image.width() == width && image.height() == height)) {
+        QImage same = image;
+        same.setDevicePixelRatio(1.0);
+        return same;
+    }
+    QImage out = image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    out.setDevicePixelRatio(1.0);
+    return out;
+}
+
 } // namespace nx
