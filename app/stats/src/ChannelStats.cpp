@@ -166,6 +166,26 @@ struct Walk {
         if (fallPending) {
             fallPending = false;
             pair(pendingFall, next());
+        } else if ((e & (e - 1)) != 0) {
+            const std::uint32_t fall = next();
+            pair(fall, next());
+        }
+        // Every later width lies within this block of 64 samples: when the
+        // table holds all those, no width needs the check for a wide one.
+        if (direct >= 64) {
+            while ((e & (e - 1)) != 0) {
+                const std::uint32_t fall = next();
+                const std::uint32_t rise = next();
+                const std::uint32_t wh = fall - at;
+                const std::uint32_t wl = rise - fall;
+                at = rise;
+                ++high[wh];
+                ++low[wl];
+                const std::uint64_t p = static_cast<std::uint64_t>(wh) + wl;
+                minP = std::min(minP, p);
+                maxP = std::max(maxP, p);
+                ++taken;
+            }
         }
         while ((e & (e - 1)) != 0) { // two edges or more
             const std::uint32_t fall = next();
