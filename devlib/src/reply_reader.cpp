@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <bit>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
@@ -104,12 +106,17 @@ void publish(const ReplyRead& read, std::uint32_t stored)
     }
 }
 
-// Whether the device serves many-packet reads: asking for none reads nothing.
+// Whether the device serves many-packet reads: asking for none succeeds and
+// reads nothing. A device that merely acknowledges any request with the
+// buffer's size is not taken for one that serves it.
 bool offersPacketRuns(nx::driver::Device& device)
 {
     const nx::driver::PacketReadRequest probe{kReadPipe, 0};
-    std::uint32_t bytes = 0;
-    return device.control(nx::driver::kBulkReadPackets, &probe, sizeof probe, nullptr, 0, &bytes);
+    std::uint32_t scratch[kPacketWords];
+    std::uint32_t bytes = UINT32_MAX;
+    return device.control(nx::driver::kBulkReadPackets, &probe, sizeof probe, scratch,
+                          sizeof scratch, &bytes)
+        && bytes == 0;
 }
 
 } // namespace

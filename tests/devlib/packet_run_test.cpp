@@ -218,4 +218,58 @@ TEST_F(PacketRun, StatusBlocksAreReadPacketByPacket)
     EXPECT_EQ(backend->requests(kBulkRead).size(), 2u);
 }
 
+// Acknowledges every request other than a bulk read with the buffer's size,
+// as simple stand-ins for the driver do; bulk reads take queued packets.
+class AcknowledgingBackend final : public nx::driver::Backend {
+public:
+    std::vector<Packet> packets;
+    std::vector<std::uint32_t> codes;
+
+    std::unique_ptr<nx::driver::Device> open(std::string_view) override
+    {
+        struct Dev final : nx::driver::Device {
+            AcknowledgingBackend& b;
+            explicit Dev(AcknowledgingBackend& owner) : b(owner) {}
+            bool control(std::uint32_t code, const void*, std::size_t, void* out, std::size_t outSize,
+                         std::uint32_t* returned) override
+            {
+                b.codes.push_back(code);
+                *returned = static_cast<std::uint32_t>(outSize);
+                if (code != kBulkRead)
+                    return true;
+                if (b.packets.empty())
+                    return false;
+                const Packet p = b.packets.front();
+                b.packets.erase(b.packets.begin());
+                *returned = static_cast<std::uint32_t>(std::min(p.size(), outSize));
+                std::memcpy(out, p.data(), *returned);
+                return true;
+            }
+        };
+        return std::make_unique<Dev>(*this);
+    }
+    void pause(std::chrono::milliseconds) override {}
+};
+
+TEST(PacketRunQuestion, ADeviceThatAcknowledgesEverythingIsReadPacketByPacket)
+{
+    auto owned = std::make_unique<AcknowledgingBackend>();
+    AcknowledgingBackend* backend = owned.get();
+    auto previous = nx::driver::setBackend(std::move(owned));
+    std::vector<std::uint32_t> words = {kDataStart};
+    const auto data = counting(1024);
+    words.insert(words.end(), data.begin(), data.end());
+    for (std::size_t at = 0; at < words.size(); at += 128)
+        backend->packets.push_back(packetOf(std::vector<std::uint32_t>(
+            words.begin() + at, words.begin() + std::min(words.size(), at + 128))));
+    std::vector<std::uint32_t> dest(1024, kGuard);
+    const int32_t ok = ReadSrcData(0, dest.data(), 1024, 0);
+    const auto codes = backend->codes;
+    nx::driver::setBackend(std::move(previous));
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(dest, data);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kBulkReadPackets), 1);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), kBulkRead), 9);
+}
+
 } // namespace

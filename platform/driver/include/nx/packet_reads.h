@@ -10,8 +10,9 @@
 // packet, a stall, a time-out or an unplugged device all end the request.
 // Nothing past the packets asked for is read.
 //
-// Asking for zero packets reads nothing and succeeds on a backend that
-// serves the request; a backend that does not know the request fails it.
+// Asking for zero packets reads nothing: a backend that serves the request
+// succeeds and reports 0 bytes, whatever the buffer; one that does not know
+// the request fails it.
 #include <cstddef>
 #include <cstdint>
 
