@@ -2,6 +2,7 @@
 
 #include <nx/filter/StopWhen.h>
 
+#include <nx/history/AutoSaver.h>
 #include <nx/history/CaptureHistory.h>
 
 #include "background_export.h"
@@ -63,6 +64,7 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
     setWindowTitle(documentTitle(frame.languageTable()));
     setWidget(view_);
     doc_->setCaptureObserver(history_.get());
+    setUpAutoSave();
     workspace_ = std::make_unique<DocumentWorkspace>(*doc_, *view_, sink_);
     // Capture files carry the set-up with their samples.
     workspaceHook_ = workspace_->captureHook();
@@ -136,6 +138,7 @@ bool DocumentWindow::handles(int id)
     case PluginUart:
     case PluginSpi:
     case OpenCapture:
+    case AutoSave:
     case SaveCapture:
     case Find:
     case StopWhen:
@@ -192,6 +195,9 @@ void DocumentWindow::command(int id)
         return;
     case SaveCapture:
         saveCapture();
+        return;
+    case AutoSave:
+        showAutoSave();
         return;
     case Find:
         showFind();

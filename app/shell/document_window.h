@@ -40,6 +40,7 @@ namespace nx::namepane {
 class DecoderLines;
 }
 namespace nx::history {
+class AutoSaver;
 class CaptureHistory;
 }
 
@@ -74,6 +75,7 @@ public:
     CNXDoc& document() { return *doc_; }
     // The captures kept in memory, newest last (the Capture History pane).
     nx::history::CaptureHistory& history() { return *history_; }
+    nx::history::AutoSaver& autoSaver() { return *autoSaver_; }
     CNXView* view() const { return view_; }
     DocumentWorkspace& workspace() { return *workspace_; }
     std::uint32_t wordsReceived() const;
@@ -168,6 +170,9 @@ private:
     void setUpPackets();
     void openCapture();
     void saveCapture();
+    void setUpAutoSave();
+    void showAutoSave();
+    void autoSaveNew();
     void exportSession();
     void showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCapture> result, const QString& path, int triesLeft,
                                 QStringList notes, bool setUpApplied);
@@ -192,6 +197,10 @@ private:
     CMainFrame& frame_;
     std::uint16_t deviceIndex_;
     std::unique_ptr<nx::history::CaptureHistory> history_; // outlives the engine's threads
+    // Setup > Auto Save... (document_autosave.cpp) and the serial of the
+    // last capture it looked at.
+    std::unique_ptr<nx::history::AutoSaver> autoSaver_;
+    std::uint64_t autoSavedUpTo_ = 0;
     std::unique_ptr<CNXDoc> doc_;
     Sink sink_;
     CNXView* view_;

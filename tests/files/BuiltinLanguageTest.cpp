@@ -34,7 +34,7 @@ const std::vector<std::pair<const char*, const char*>> kMenuKeys = {
     {"80312", "Plug-in Manager..."}, {"80313", "--"}, {"80314", "&Find..."}, {"80315", "Capture History"}, {"804", "&Help"}, {"80400", "Content..."}, {"80401", "&About NX..."},
     {"80402", "--"}, {"80403", "Language"}, {"8070500", "Default(English)"}, {"8070501", "--"},
     {"802", "Setup"}, {"80200", "Signal Name Setup..."}, {"80201", "Bus Setup..."},
-    {"80202", "Trigger Setup..."}, {"80203", "Factory Setup"}, {"803", "Analyzer"},
+    {"80202", "Trigger Setup..."}, {"80203", "Factory Setup"}, {"80204", "--"}, {"80205", "Auto Save..."}, {"803", "Analyzer"},
 };
 
 const std::vector<std::pair<const char*, const char*>> kDialogKeys = {
@@ -125,16 +125,16 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     // the controls whose captions are not described, the threshold levels,
     // the File menu's capture items, Analyzer's Find, View's Decoded Packets and Statistics
     // and texts of our own, and comes to 9342.
-    EXPECT_EQ(b.size(), 9388);
+    EXPECT_EQ(b.size(), 9448);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 261);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 261);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 261);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 263);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 263);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 263);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 262);
+    ASSERT_EQ(lines.size(), 264);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -155,8 +155,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
     for (const auto& [k, t] : kOwnStrings)
         expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 261u);
-    ASSERT_EQ(lines.size(), 262);
+    ASSERT_EQ(expected.size(), 263u);
+    ASSERT_EQ(lines.size(), 264);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];

@@ -121,6 +121,7 @@ TEST(MenuTree, KnownItemsKeepTheirKeysWhereverAddedItemsAreShown)
         {8001400, "(Empty)"},        {80015, "--"},               {80016, "Export As Session File..."},
         {80017, "--"},               {80111, "--"},
         {80112, "Decoded Packets"},  {80313, "--"},               {80314, "&Find..."},
+        {80204, "--"}, {80205, "Auto Save..."},
         {80315, "Capture History"}, {80316, "Stop When..."},
     };
     std::map<long long, QString> shown;

@@ -9,15 +9,28 @@
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/driver.h>
+#include <nx/history/AutoSaveDialog.h>
+#include <nx/history/AutoSaver.h>
 #include <nx/history/CaptureHistory.h>
+#include <nx/history/SeriesNames.h>
 #include <nx/history/HistoryPane.h>
 #include <nx/sim/simulated_backend.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDockWidget>
 #include <QTableWidget>
 #include <QTest>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace nx::shell;
 using nx::testing::waitUntil;
@@ -88,6 +101,78 @@ TEST_F(HistoryFrameTest, AClickShowsAnOlderCaptureWhileCapturingGoesOnAndFollowR
         return words != nullptr && words != entryWords(oldest) &&
                words == entryWords(doc_->history().newestSerial());
     }));
+}
+
+// Setup > Auto Save..., filled in with real clicks and typing while the
+// dialog runs: the folder and "on".
+void fillAutoSave(const QString& folder)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [timer, folder] {
+        nx::history::AutoSaveDialog* dialog = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<nx::history::AutoSaveDialog*>(w); d && d->isVisible())
+                dialog = d;
+        if (dialog == nullptr)
+            return; // not open yet
+        timer->stop();
+        timer->deleteLater();
+        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("folder"));
+        auto* on = dialog->findChild<QCheckBox*>(QStringLiteral("enabled"));
+        edit->selectAll();
+        QTest::keyClicks(edit, folder);
+        if (!on->isChecked())
+            QTest::mouseClick(on, Qt::LeftButton, {}, QPoint(5, on->height() / 2));
+        auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        EXPECT_TRUE(ok->isEnabled());
+        QTest::mouseClick(ok, Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject(); // never left open
+    });
+    timer->start(20);
+}
+
+// Answers every message box as it opens, keeping its text.
+QTimer* answerMessageBoxes(QStringList& texts)
+{
+    auto* timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, [&texts] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                texts << box->text();
+                box->accept();
+            }
+    });
+    timer->start(20);
+    return timer;
+}
+
+TEST_F(HistoryFrameTest, AutoSaveWritesEachNewCaptureAndStopsWithAMessageWhenItCannotWrite)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("nx_autosave_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(waitUntil([&] { return doc_->history().size() >= 1; }));
+
+    fillAutoSave(QString::fromStdString((dir / "runs").string()));
+    frame_->action(nx::cmd::AutoSave)->trigger();
+    ASSERT_TRUE(doc_->autoSaver().settings().enabled);
+    QStringList messages;
+    std::unique_ptr<QTimer> answering(answerMessageBoxes(messages));
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty() || nx::history::seriesFiles(dir / "runs").size() >= 3; }));
+    ASSERT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(doc_->autoSaver().stopped());
+
+    // A folder that cannot be made: auto-saving stops and says so; the
+    // captures stay in the history.
+    { std::ofstream(dir / "plain") << "a file"; }
+    fillAutoSave(QString::fromStdString((dir / "plain" / "runs").string()));
+    frame_->action(nx::cmd::AutoSave)->trigger();
+    ASSERT_TRUE(waitUntil([&] { return !messages.isEmpty(); }));
+    EXPECT_TRUE(messages.front().contains(QStringLiteral("Auto Save stopped"))) << messages.front().toStdString();
+    EXPECT_TRUE(doc_->autoSaver().stopped());
+    EXPECT_GE(doc_->history().size(), 1u);
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

@@ -1,0 +1,70 @@
+// Setup > Auto Save...: each new capture the history keeps (or each one a
+// Stop when expression matched) written as a capture file with the window's
+// set-up, named after its time, in the folder chosen; a failed write (a full
+// disk, a folder that cannot be written) stops auto-saving and says so, and
+// the captures stay in the history.
+#include "document_window.h"
+
+#include <nx/acquisition/CNXDoc.h>
+#include <nx/files/CaptureFile.h>
+#include <nx/history/AutoSaveDialog.h>
+#include <nx/history/AutoSaver.h>
+#include <nx/history/CaptureHistory.h>
+#include <nx/view/CNXView.h>
+
+#include <QMessageBox>
+#include <QTimer>
+
+using nx::history::AutoSaver;
+
+namespace nx::shell {
+
+void DocumentWindow::setUpAutoSave()
+{
+    autoSaver_ = std::make_unique<AutoSaver>(
+        [this](const std::filesystem::path& path, const CaptureRecord& capture, std::string& error) {
+            std::vector<std::uint8_t> setUp;
+            if (workspaceHook_.save)
+                setUp = workspaceHook_.save(*doc_);
+            nx::files::CaptureFileInput input{.capture = &capture};
+            input.workspace = std::span<const std::uint8_t>(setUp.data(), setUp.size());
+            return nx::files::writeCaptureFile(path, input, &error);
+        });
+    connect(view_, &CNXView::measurementTick, this, [this] { autoSaveNew(); });
+}
+
+void DocumentWindow::autoSaveNew()
+{
+    if (!autoSaver_->settings().enabled) {
+        autoSavedUpTo_ = history_->newestSerial(); // on again: from the next capture
+        return;
+    }
+    for (const nx::history::EntryInfo& entry : history_->entries()) {
+        if (entry.serial <= autoSavedUpTo_)
+            continue;
+        autoSavedUpTo_ = entry.serial;
+        const auto capture = history_->capture(entry.serial);
+        if (!capture)
+            continue;
+        if (autoSaver_->save(*capture, entry.time, entry.matched) == AutoSaver::Outcome::Stopped) {
+            const QString message = QString::fromStdString(autoSaver_->message());
+            QTimer::singleShot(0, this, [this, message] { QMessageBox::warning(this, windowTitle(), message); });
+            return;
+        }
+    }
+}
+
+void DocumentWindow::showAutoSave()
+{
+    nx::history::AutoSaveDialog dialog(this);
+    dialog.setSettings(autoSaver_->settings());
+    if (autoSaver_->stopped())
+        dialog.setStatus(QString::fromStdString(autoSaver_->message()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!autoSaver_->settings().enabled)
+        autoSavedUpTo_ = history_->newestSerial(); // from the next capture on
+    autoSaver_->setSettings(dialog.settings());
+}
+
+} // namespace nx::shell
