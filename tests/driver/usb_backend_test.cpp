@@ -308,6 +308,21 @@ TEST_F(UsbBackendTest, UnplugMidFetchEndsTheFetchAtOnceWithWhatArrivedKept)
     EXPECT_EQ(SetCmdNX(0), 0);
 }
 
+TEST_F(UsbBackendTest, SilentInstrumentEndsALongFetchAfterFiveEmptyRuns)
+{
+    FakeUsbInstrument& device = add("1-2", 1, 4);
+    install();
+    std::vector<std::uint32_t> dest(40000, 0);
+    EXPECT_EQ(ReadSrcData(0, dest.data(), 40000, 0), 0);
+    EXPECT_EQ(device.openUrbs(), 0); // the timed-out transfers were taken back
+    // Each empty run asked for the same 312 packets again, nothing more.
+    long long asked = 0;
+    for (int length : device.inLengths())
+        asked += length;
+    EXPECT_EQ(asked, 5LL * 312 * 512);
+    EXPECT_EQ(DevConnect(0), 1);
+}
+
 TEST_F(UsbBackendTest, InstrumentHeldByAnotherProgramIsReported)
 {
     add("1-2", 1, 4).refuseClaims();

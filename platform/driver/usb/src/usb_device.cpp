@@ -182,8 +182,8 @@ bool UsbDevice::readPackets(const void* in, std::size_t inSize, void* out, std::
         }
     }
     // A queued transfer waits for those ahead of it as well as for its own
-    // packets.
-    const unsigned int timeout = milliseconds(timeouts_.read * (nx::driver::kTransfersInFlight + 1));
+    // packets: half a second more covers the queue ahead even at full speed.
+    const unsigned int timeout = milliseconds(timeouts_.read + std::chrono::milliseconds(500));
     auto* bytes = static_cast<unsigned char*>(out);
     std::size_t next = 0; // first byte not yet asked for
     std::size_t got = 0;  // bytes that arrived in order

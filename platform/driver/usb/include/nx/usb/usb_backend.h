@@ -32,7 +32,8 @@ struct UsbTimeouts {
     std::chrono::milliseconds control{1000};
     std::chrono::milliseconds write{1000};
     // A read that times out reports 0 bytes; the device library gives up
-    // after five of them in a row.
+    // after five of them in a row. Transfers of a many-packet read get half
+    // a second more, for the transfers queued ahead of them.
     std::chrono::milliseconds read{500};
 };
 
