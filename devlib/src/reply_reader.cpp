@@ -141,7 +141,8 @@ bool readReply(std::uint16_t index, const ReplyRead& read)
             : 0;
         if (runPackets >= 2) {
             if (!run) {
-                run.reset(new std::uint32_t[kMaxRunPackets * kPacketWords]);
+                // The first run is the longest.
+                run.reset(new std::uint32_t[std::size_t{runPackets} * kPacketWords]);
             }
             const nx::driver::PacketReadRequest request{kReadPipe, runPackets};
             const std::size_t want = std::size_t{runPackets} * nx::driver::kPacketBytes;
