@@ -10,6 +10,7 @@
 
 #include "python_runtime.h"
 
+#include <nx/protocols/decode_watch.h>
 #include <nx/protocols/sources.h>
 
 #include <algorithm>
@@ -586,9 +587,18 @@ private:
         if (input.lower != nullptr) {
             const Frames& lower = *input.lower;
             const std::size_t count = lower.rows.size();
+            // Shown with its progress while it runs; the user may stop it.
+            nx::protocols::LongDecode watch(script_.protocol.title);
             for (std::size_t i = 0; i < count; ++i) {
-                if (i % kCancelStride == 0 && input.cancel != nullptr && *input.cancel != 0)
-                    break;
+                if (i % kCancelStride == 0) {
+                    if (input.cancel != nullptr && *input.cancel != 0)
+                        break;
+                    if (watch.stopRequested()) {
+                        failure = "cancelled";
+                        break;
+                    }
+                    watch.progress(i, count);
+                }
                 const Frame& f = lower.rows[i];
                 if (frame == nullptr) {
                     frame = PyObject_New(FrameObject, type);
@@ -909,6 +919,8 @@ const Protocol* loadScript(const std::string& given, bool reload, std::string& e
         script->content = previous;
         return nullptr;
     }
+    if (loaded)
+        nx::protocols::decodersChanged(); // frames found with the file as it was are stale
     return &script->protocol;
 }
 

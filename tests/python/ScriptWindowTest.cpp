@@ -1,13 +1,23 @@
 // Python decoders in the window: the question a set-up naming a script not
 // added here asks, and the Plug-in Manager's "Add Python decoder...", driven
 // with real mouse and key events on the offscreen platform.
+#include <nx/decoders/CPacketPane.h>
 #include <nx/decoders/DecoderSettings.h>
+#include <nx/decoders/PacketDecoder.h>
+#include <nx/decoders/PacketModel.h>
+#include <nx/decoders/ProtocolBandPainter.h>
+#include <nx/decoders/ProtocolBands.h>
+#include <nx/protocols/decode_watch.h>
 #include <nx/dialogs/decoders/CDlgPlugInManager.h>
 #include <nx/protocols/instance.h>
 #include <nx/script/ScriptDecoders.h>
 #include <nx/script/ScriptTrust.h>
 
+#include <QAbstractButton>
+#include <QLabel>
+
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,7 +30,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
+#include <memory>
+#include <mutex>
 
 namespace {
 
@@ -216,6 +229,182 @@ TEST_F(ScriptWindow, FramesOfOffersSwitchedOnDecodersAndTheCurrentOne)
         EXPECT_EQ(offered, c.offered);
         EXPECT_EQ(chosen, QString::fromLatin1(c.on));
     }
+}
+
+// A capture whose line A0 rises `edges` times: as many frames of a
+// parallel decoder clocked by it.
+CaptureRecord edgesCapture(std::uint32_t edges)
+{
+    auto words = std::make_shared<std::uint32_t[]>(2 * std::size_t{edges});
+    for (std::uint32_t i = 0; i < 2 * edges; ++i)
+        words[i] = i % 2;
+    CaptureRecord c;
+    c.valid = 1;
+    c.samples = words;
+    c.sampleCount = 2 * edges;
+    c.triggerSample = 0;
+    return c;
+}
+
+// The results a packet decoder hands over, from its worker.
+struct Results {
+    std::mutex lock;
+    std::vector<nx::decoders::PacketResult> got;
+    std::size_t count()
+    {
+        const std::lock_guard hold(lock);
+        return got.size();
+    }
+    nx::decoders::PacketResult last()
+    {
+        const std::lock_guard hold(lock);
+        return got.back();
+    }
+};
+
+int pixels(const nx::Surface& s, nx::ColorRef c, const nx::Rect& r)
+{
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x)
+            n += s.pixel(x, y) == c;
+    return n;
+}
+
+// A deep capture's script band is decoded off the paint: progress repaints
+// it while the script runs, and once the user stops the script the band
+// says so in the colour of trouble.
+TEST_F(ScriptWindow, AStoppedScriptBandSaysSo)
+{
+    const std::string code = "import time\n"
+                             "class Decoder:\n"
+                             "    name = 'Slow'\n"
+                             "    def decode(self, f):\n"
+                             "        time.sleep(0.0001)\n";
+    const std::string path = write("slowband.py", code);
+    nx::script::trust(path, code);
+    nx::decoders::DecoderSettings settings;
+    settings.protocols = {{"parallel:clk=A0,data=A1,name=PAR"},
+                          {"script:file=" + path + ",on=PAR,name=Slow", 0x00FF00FF, true}};
+    std::atomic<int> repaints{0};
+    nx::decoders::ProtocolBands bands(settings, [&] { ++repaints; });
+    const CaptureRecord c = edgesCapture(nx::decoders::kInlineBandSamples / 2 + 100000);
+    const nx::Rect row{0, 0, 300, 20};
+    nx::view::RowData data;
+    data.words = c.samples.get();
+    data.count = c.sampleCount;
+    data.centre = 1000;
+    data.capture = &c;
+    nx::Surface s(300, 20);
+    s.fillRect(row, 0);
+    bands.draw(s, row, 1, data);
+    EXPECT_TRUE(bands.preparing());
+    EXPECT_EQ(pixels(s, nx::decoders::kBandTroubleColor, row), 0);
+    // 600000 frames of 0.1 ms or more: a minute unless stopped.
+    QTRY_VERIFY_WITH_TIMEOUT(repaints.load() >= 1 && nx::protocols::longDecodeState().running > 0, 10000);
+    EXPECT_TRUE(bands.preparing());
+    nx::protocols::stopLongDecodes();
+    bands.waitIdle();
+    EXPECT_FALSE(bands.preparing());
+    s.fillRect(row, 0);
+    bands.draw(s, row, 1, data);
+    EXPECT_GT(pixels(s, nx::decoders::kBandTroubleColor, row), 0);
+    EXPECT_FALSE(bands.preparing()); // what was found stays until the capture or set-up changes
+}
+
+// A script decode in flight shows its progress in the packet pane; the
+// pane's Cancel stops it, and the table says the decoder was cancelled.
+TEST_F(ScriptWindow, TheUserCancelsAScriptDecodeFromThePacketPane)
+{
+    const std::string code = "import time\n"
+                             "class Decoder:\n"
+                             "    name = 'Slow'\n"
+                             "    def decode(self, f):\n"
+                             "        time.sleep(0.0002)\n"
+                             "        return {'start': f.start, 'end': f.end, 'kind': 'x'}\n";
+    const std::string path = write("slow.py", code);
+    nx::script::trust(path, code);
+    nx::decoders::DecoderSettings settings;
+    settings.protocols = {{"parallel:clk=A0,data=A1,name=PAR"}, {"script:file=" + path + ",on=PAR,name=Slow"}};
+
+    nx::decoders::CPacketPane pane;
+    pane.resize(900, 300);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    nx::decoders::PacketDecoder decoder([&pane](nx::decoders::PacketResult r) {
+        QMetaObject::invokeMethod(&pane, [&pane, r = std::move(r)] { pane.showResult(r); }, Qt::QueuedConnection);
+    });
+    // 200000 frames of 0.2 ms each: 40 s unless stopped.
+    ASSERT_TRUE(decoder.follow(edgesCapture(200000), settings));
+    pane.showDecoding();
+    QTRY_VERIFY_WITH_TIMEOUT(pane.cancelButton()->isVisible(), 5000);
+    EXPECT_TRUE(pane.statusText().startsWith(QStringLiteral("Decoding Slow... "))) << pane.statusText().toStdString();
+    EXPECT_TRUE(pane.statusText().endsWith(QStringLiteral(" %"))) << pane.statusText().toStdString();
+
+    QElapsedTimer clock;
+    clock.start();
+    QTest::mouseClick(pane.cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(pane.cancelButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.statusText().startsWith(QStringLiteral("Decoding")), 5000);
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_NE(pane.statusText().indexOf(QStringLiteral("Slow: cancelled")), -1) << pane.statusText().toStdString();
+    EXPECT_FALSE(pane.cancelButton()->isVisible());
+    // The lower decoder's frames are all there, with the rows the script made before it stopped.
+    EXPECT_GT(pane.model()->frameCount(), 199990);
+    EXPECT_LT(pane.model()->frameCount(), 390000);
+
+    // A Cancel stops the decodes in flight only: the next one runs to its end.
+    const std::string quick = "class Decoder:\n    name = 'Slow'\n    def decode(self, f): pass\n";
+    write("slow.py", quick);
+    nx::script::trust(path, quick);
+    std::string error;
+    ASSERT_TRUE(nx::script::loadScript(path, true, error)) << error;
+    ASSERT_TRUE(decoder.follow(edgesCapture(20000), settings));
+    pane.showDecoding();
+    QTRY_VERIFY_WITH_TIMEOUT(!pane.statusText().startsWith(QStringLiteral("Decoding")), 5000);
+    EXPECT_TRUE(pane.statusText().endsWith(QStringLiteral(" frames"))) << pane.statusText().toStdString();
+    EXPECT_EQ(pane.statusText().indexOf(QStringLiteral("cancelled")), -1);
+}
+
+// "Reload" reads the changed script, and the shown capture is decoded
+// again with it: the same capture and set-up no longer count as decoded.
+TEST_F(ScriptWindow, ReloadDecodesTheShownCaptureAgain)
+{
+    const std::string before = "class Decoder:\n    name = 'Mine'\n    def decode(self, f): pass\n";
+    const std::string path = write("mine.py", before);
+    nx::script::trust(path, before);
+    nx::decoders::DecoderSettings settings;
+    settings.protocols = {{"parallel:clk=A0,data=A1,name=PAR"}, {"script:file=" + path + ",on=PAR,name=Mine"}};
+    const CaptureRecord capture = edgesCapture(100);
+    Results results;
+    nx::decoders::PacketDecoder decoder([&results](nx::decoders::PacketResult r) {
+        const std::lock_guard hold(results.lock);
+        results.got.push_back(std::move(r));
+    });
+    ASSERT_TRUE(decoder.follow(capture, settings));
+    decoder.waitIdle();
+    ASSERT_EQ(results.count(), 1u);
+    EXPECT_TRUE(results.last().problems.empty());
+    EXPECT_FALSE(decoder.follow(capture, settings)); // nothing changed: nothing to do
+
+    write("mine.py", "class Decoder:\n    name = 'Mine'\n    def decode(self, f):\n"
+                     "        raise ValueError('second version')\n");
+    CDlgPlugInManager manager(settings, nullptr);
+    manager.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
+    clickRow(manager.list(), 4, false);
+    auto* reload = manager.findChild<QPushButton*>(QStringLiteral("reload"));
+    ASSERT_NE(reload, nullptr);
+    QTest::mouseClick(reload, Qt::LeftButton);
+    QTest::mouseClick(buttonOf(&manager, "OK"), Qt::LeftButton);
+
+    ASSERT_TRUE(decoder.follow(capture, settings));
+    decoder.waitIdle();
+    ASSERT_EQ(results.count(), 2u);
+    const auto problems = results.last().problems;
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("second version"), std::string::npos) << problems[0];
+    EXPECT_FALSE(decoder.follow(capture, settings));
 }
 
 // A script that does not load is named with its line, and nothing is added.

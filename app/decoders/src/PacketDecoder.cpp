@@ -1,5 +1,7 @@
 #include "nx/decoders/PacketDecoder.h"
 
+#include <nx/protocols/decode_watch.h>
+
 #include <chrono>
 
 namespace nx::decoders {
@@ -18,7 +20,8 @@ bool PacketDecoder::sameAs(const Key& k, const CaptureRecord& shown, const std::
     const bool sameArray = !k.samples.owner_before(shown.samples) && !shown.samples.owner_before(k.samples);
     const bool hadSamples = !k.samples.expired() || shown.samples == nullptr;
     return sameArray && hadSamples && k.count == shown.sampleCount && k.rateIndex == shown.rateIndex &&
-           k.triggerSample == shown.triggerSample && k.lines == lines;
+           k.triggerSample == shown.triggerSample && k.revision == nx::protocols::decodersRevision() &&
+           k.lines == lines;
 }
 
 bool PacketDecoder::follow(const CaptureRecord& shown, const DecoderSettings& settings)
@@ -28,7 +31,8 @@ bool PacketDecoder::follow(const CaptureRecord& shown, const DecoderSettings& se
     if (sameAs(key_, capture, wanted.lines))
         return false;
     stop();
-    key_ = Key{capture.samples, capture.sampleCount, capture.rateIndex, capture.triggerSample, wanted.lines, true};
+    key_ = Key{capture.samples, capture.sampleCount, capture.rateIndex, capture.triggerSample, wanted.lines,
+               nx::protocols::decodersRevision(), true};
     if (!capture.hasSamples()) {
         if (ready_)
             ready_({nullptr, std::move(wanted.problems)});

@@ -2,6 +2,7 @@
 #include "nx/decoders/ProtocolBandPainter.h"
 
 #include <nx/acquisition/SettingsTables.h>
+#include <nx/protocols/decode_watch.h>
 #include <nx/view/rows.h>
 
 namespace nx::decoders {
@@ -140,7 +141,8 @@ bool ProtocolBands::matches(const Decoded& d, const CaptureRecord& capture, cons
 {
     const auto& samples = capture.samples;
     return !d.samples.owner_before(samples) && !samples.owner_before(d.samples) && !d.samples.expired() &&
-           d.count == capture.sampleCount && d.rateIndex == capture.rateIndex && d.texts == texts;
+           d.count == capture.sampleCount && d.rateIndex == capture.rateIndex &&
+           d.revision == nx::protocols::decodersRevision() && d.texts == texts;
 }
 
 namespace {
@@ -154,6 +156,15 @@ void decodeInto(const std::vector<Instance>& instances, const std::uint32_t* wor
     for (const auto& f : frames) {
         reach.push_back(frameReach(f.frames));
     }
+}
+
+// "Decoding...", with the name and progress of a long decode in flight.
+QString decodingText()
+{
+    const nx::protocols::LongDecodeState state = nx::protocols::longDecodeState();
+    if (state.running == 0)
+        return QStringLiteral("Decoding...");
+    return QStringLiteral("Decoding %1... %2 %").arg(QString::fromStdString(state.name)).arg(state.permille / 10);
 }
 
 } // namespace
@@ -186,7 +197,7 @@ void ProtocolBands::draw(nx::Surface& surface, const nx::Rect& row, int band, co
             if (!inFlight) {
                 start(capture, std::move(instances), std::move(texts));
             }
-            paintBandMessage(surface, row, QStringLiteral("Decoding..."), shown.color);
+            paintBandMessage(surface, row, decodingText(), shown.color);
             return;
         }
         stop();
@@ -194,6 +205,7 @@ void ProtocolBands::draw(nx::Surface& surface, const nx::Rect& row, int band, co
         d->samples = capture.samples;
         d->count = capture.sampleCount;
         d->rateIndex = capture.rateIndex;
+        d->revision = nx::protocols::decodersRevision();
         d->texts = std::move(texts);
         decodeInto(instances, data.words, data.count, capture.rateIndex, nullptr, d->frames, d->reach);
         {
@@ -218,6 +230,7 @@ void ProtocolBands::start(const CaptureRecord& capture, std::vector<Instance> in
     key->samples = capture.samples;
     key->count = capture.sampleCount;
     key->rateIndex = capture.rateIndex;
+    key->revision = nx::protocols::decodersRevision();
     key->texts = std::move(texts);
     {
         std::lock_guard lock(mutex_);
@@ -230,7 +243,16 @@ void ProtocolBands::start(const CaptureRecord& capture, std::vector<Instance> in
         d->samples = key->samples;
         d->count = key->count;
         d->rateIndex = key->rateIndex;
+        d->revision = key->revision;
         d->texts = key->texts;
+        // A long decode's progress repaints the bands, a per cent at a time.
+        const nx::protocols::ProgressListener listener(
+            [](void* self) {
+                auto* bands = static_cast<ProtocolBands*>(self);
+                if (bands->repaint_)
+                    bands->repaint_();
+            },
+            this);
         decodeInto(instances, samples.get(), key->count, key->rateIndex, &cancel_, d->frames, d->reach);
         bool done = false;
         {

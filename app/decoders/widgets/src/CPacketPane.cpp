@@ -4,6 +4,7 @@
 
 #include <nx/acquisition/SettingsTables.h>
 #include <nx/filter/Matcher.h>
+#include <nx/protocols/decode_watch.h>
 
 #include <QClipboard>
 #include <QComboBox>
@@ -46,8 +47,10 @@ CPacketPane::CPacketPane(QWidget* parent)
       format_(new QComboBox(this)),
       export_(new QPushButton(QStringLiteral("Export CSV..."), this)),
       status_(new QLabel(this)),
+      cancel_(new QPushButton(QStringLiteral("Cancel"), this)),
       view_(new QTableView(this)),
-      searchTimer_(new QTimer(this))
+      searchTimer_(new QTimer(this)),
+      progressTimer_(new QTimer(this))
 {
     search_->setObjectName(QStringLiteral("packetSearch"));
     search_->setPlaceholderText(QStringLiteral("Search, or filter: kind == data && value in 0x30..0x39"));
@@ -83,6 +86,7 @@ CPacketPane::CPacketPane(QWidget* parent)
     bar->addWidget(format_);
     bar->addWidget(export_);
     bar->addWidget(status_, 3);
+    bar->addWidget(cancel_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->setSpacing(2);
@@ -100,6 +104,15 @@ CPacketPane::CPacketPane(QWidget* parent)
     });
     connect(format_, &QComboBox::currentIndexChanged, this, &CPacketPane::refresh);
     connect(export_, &QPushButton::clicked, this, &CPacketPane::exportCsv);
+    // A long decode cannot be hurried; the user may stop it instead.
+    cancel_->setObjectName(QStringLiteral("packetCancel"));
+    cancel_->hide();
+    connect(cancel_, &QPushButton::clicked, this, [this] {
+        nx::protocols::stopLongDecodes();
+        cancel_->setEnabled(false); // until the decoder stops and the next decode begins
+    });
+    progressTimer_->setInterval(200);
+    connect(progressTimer_, &QTimer::timeout, this, &CPacketPane::updateStatus);
     // Ctrl+C copies the selected rows as tab-separated lines, ready to paste
     // into a spreadsheet (the table itself would copy one cell).
     view_->installEventFilter(this);
@@ -270,6 +283,8 @@ void CPacketPane::copySelection()
 void CPacketPane::showDecoding()
 {
     decoding_ = true;
+    cancel_->setEnabled(true);
+    progressTimer_->start();
     updateStatus();
 }
 
@@ -287,8 +302,14 @@ void CPacketPane::updateStatus()
 {
     QString text;
     const auto& table = model_->table();
+    bool longDecode = false;
     if (decoding_) {
-        text = QStringLiteral("Decoding...");
+        const nx::protocols::LongDecodeState state = nx::protocols::longDecodeState();
+        longDecode = state.running > 0;
+        text = longDecode ? QStringLiteral("Decoding %1... %2 %")
+                                .arg(QString::fromStdString(state.name))
+                                .arg(state.permille / 10)
+                          : QStringLiteral("Decoding...");
     } else if (searching_) {
         text = QStringLiteral("Searching...");
     } else if (!hasCapture_ || !table) {
@@ -306,6 +327,9 @@ void CPacketPane::updateStatus()
         text += QStringLiteral("; ") + QString::fromStdString(p);
     status_->setText(text);
     status_->setToolTip(text);
+    cancel_->setVisible(longDecode);
+    if (!decoding_)
+        progressTimer_->stop();
     export_->setEnabled(hasCapture_ && model_->frameCount() > 0);
 }
 

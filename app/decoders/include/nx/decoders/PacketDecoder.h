@@ -1,8 +1,8 @@
 #pragma once
 // Keeps the decoded-packet table of the shown capture up to date: follow()
 // decodes on a worker thread when the capture or the switched-on lines
-// changed since the last table, cancelling a decode in flight that has
-// become stale.
+// changed since the last table (or a script was read again), cancelling a
+// decode in flight that has become stale.
 #include "nx/decoders/PacketTable.h"
 
 #include <nx/acquisition/CaptureRecord.h>
@@ -54,6 +54,7 @@ private:
         std::int32_t rateIndex = 0;
         std::uint32_t triggerSample = 0;
         std::vector<PacketLine> lines;
+        std::uint64_t revision = 0; // of the decoders' code (a script read again)
         bool valid = false;
     };
     bool sameAs(const Key& k, const CaptureRecord& shown, const std::vector<PacketLine>& lines) const;

@@ -9,8 +9,9 @@
 //
 // Frames are found once per capture and set of instances: within the paint
 // for small captures, on a worker thread for deeper ones while the bands
-// read "Decoding...". A new capture or changed instances cancel a decode in
-// flight.
+// read "Decoding..." (with how far a long decode, a user's script, got). A
+// new capture, changed instances or a script read again cancel a decode in
+// flight; a long decode the user stopped leaves its band saying so.
 #include "nx/decoders/DecoderSettings.h"
 
 #include <nx/acquisition/CaptureRecord.h>
@@ -80,6 +81,7 @@ private:
         std::weak_ptr<const std::uint32_t[]> samples;
         std::uint32_t count = 0;
         std::int32_t rateIndex = 0;
+        std::uint64_t revision = 0;     // of the decoders' code (a script read again)
         std::vector<std::string> texts; // the instances' text forms
         std::vector<nx::protocols::InstanceFrames> frames;
         std::vector<std::vector<std::uint32_t>> reach;

@@ -32,7 +32,9 @@ public:
     // The result to show: a table, or none (no capture), with the lines
     // that could not be decoded.
     void showResult(const PacketResult& result);
-    // A decode is under way: the status says so; the table stays.
+    // A decode is under way: the status says so; the table stays. While a
+    // long decode (a user's script) runs, the status shows how far it got
+    // and "Cancel" stops it; the table then names the decoder stopped.
     void showDecoding();
     // Forgets the table (the document it came from went).
     void clear();
@@ -46,6 +48,7 @@ public:
     QLineEdit* searchBox() const { return search_; }
     QComboBox* formatBox() const { return format_; }
     QPushButton* exportButton() const { return export_; }
+    QPushButton* cancelButton() const { return cancel_; }
     QString statusText() const;
 
 signals:
@@ -72,8 +75,10 @@ private:
     QComboBox* format_;
     QPushButton* export_;
     QLabel* status_;
+    QPushButton* cancel_;
     QTableView* view_;
     QTimer* searchTimer_;
+    QTimer* progressTimer_; // reads a long decode's progress while decoding
     std::vector<std::string> problems_;
     std::shared_ptr<const PacketTable> table_; // the latest table received
     std::weak_ptr<const std::uint32_t[]> samples_; // its capture, for pulse conditions
