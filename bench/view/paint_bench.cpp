@@ -1,6 +1,9 @@
 // One full 1920 x 1080 frame of the deepest capture with the default bus
 // expanded (33 rows): at Zoom All, and at one pixel per sample near the
-// start and near the end of the capture.
+// start and near the end of the capture; at a device pixel ratio of 1 and of
+// 2 (the same logical frame on 3840 x 2160 device pixels, as on a 200 %
+// screen). The second argument is the ratio x 100; a ratio-2 run also paints
+// the frame at ratio 1 and states vs_1x, its time over that one.
 #include "../baseline.h"
 #include "deep_capture.h"
 
@@ -9,6 +12,7 @@
 #include "nx/view/zoomscroll.h"
 
 #include <nx/model/CNXSignal.h>
+#include <nx/surface_ratio.h>
 
 #include <QtGui/QGuiApplication>
 
@@ -39,6 +43,18 @@ struct FixedSource : nx::view::FrameSource {
         use(data);
     }
 };
+
+// The best of `n` paints of the frame, in seconds.
+double bestPaint(nx::Surface& surface, const nx::view::FrameInput& input, int width, int height, int n)
+{
+    double best = 1e30;
+    for (int i = 0; i < n; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        nx::view::paintFrame(surface, nx::view::Rect{0, 0, width, height}, input);
+        best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
 
 void BM_PaintFrame64M(benchmark::State& state)
 {
@@ -82,7 +98,11 @@ void BM_PaintFrame64M(benchmark::State& state)
     input.source = &source;
     input.marks = &marks;
 
-    nx::Surface surface(kWidth, kHeight);
+    const double ratio = std::clamp(static_cast<double>(state.range(1)), 100.0, 400.0) / 100.0;
+    QImage image;
+    nx::fitRatioImage(image, kWidth, kHeight, ratio);
+    image.fill(0xFF000000u);
+    nx::Surface surface(image);
     double total = 0;
     double best = 1e30;
     for (auto _ : state) {
@@ -93,10 +113,20 @@ void BM_PaintFrame64M(benchmark::State& state)
         total += seconds;
         best = std::min(best, seconds);
     }
-    nxbench::reportRatio(state, total, static_cast<std::size_t>(kWidth) * kHeight * 4);
+    nxbench::reportRatio(state, total, static_cast<std::size_t>(image.width()) * image.height() * 4);
     state.counters["best_ms"] = best * 1e3; // steadier on a shared machine
+    if (ratio != 1.0) {
+        // The same frame at ratio 1, best against best.
+        QImage plain(kWidth, kHeight, QImage::Format_RGB32);
+        nx::Surface one(plain);
+        const int n = static_cast<int>(std::clamp<benchmark::IterationCount>(state.iterations(), 3, 30));
+        state.counters["vs_1x"] = best / bestPaint(one, input, kWidth, kHeight, n);
+    }
 }
 
 } // namespace
 
-BENCHMARK(BM_PaintFrame64M)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintFrame64M)
+    ->ArgsProduct({{0, 1, 2}, {100}})
+    ->ArgsProduct({{0, 1, 2}, {200}})
+    ->Unit(benchmark::kMillisecond);

@@ -277,3 +277,29 @@ TEST(DeviceRatioImage, FitRatioImageSizesAndReuses)
     Surface s(img);
     EXPECT_EQ(s.width(), 101);
 }
+
+// A fill larger than the caches (written past them) covers exactly its device
+// pixels, from unaligned starts and ends too.
+TEST(DeviceRatioImage, LargeFillsCoverExactlyTheirPixels)
+{
+    ensureApp();
+    for (double ratio : {2.0, 1.75}) {
+        QImage img = deviceImage(1300, 1300, ratio);
+        {
+            Surface s(img);
+            s.fillRect({1, 3, 1299, 1297}, kRed); // beyond 4 M device pixels
+        }
+        const int l = edgeOf(1, ratio), t = edgeOf(3, ratio), r = edgeOf(1299, ratio), b = edgeOf(1297, ratio);
+        ASSERT_GE(std::int64_t(r - l) * (b - t), std::int64_t(1) << 22);
+        std::int64_t red = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+            for (int x = 0; x < img.width(); ++x) {
+                const bool in = x >= l && x < r && y >= t && y < b;
+                if (in != ((row[x] & 0xFFFFFFu) == 0xFF0000u)) FAIL() << x << "," << y << " ratio " << ratio;
+                red += in;
+            }
+        }
+        EXPECT_EQ(red, std::int64_t(r - l) * (b - t));
+    }
+}

@@ -2,6 +2,8 @@
 
 #include "layers.h"
 
+#include <algorithm>
+
 #include <QZDisplayDll.h>
 
 namespace nx::view {
@@ -26,9 +28,11 @@ detail::Scalars scalarsOf(const FrameData& d)
 FrameResult paintFrame(nx::Surface& s, const Rect& r, const FrameInput& input)
 {
     FrameResult out;
-    s.fillRect(detail::toSurface(r), nx::sys::btnFace);
     out.areas = computeAreas(r);
     const ViewAreas& a = out.areas;
+    // The strips above the waveform area; the area itself gets its
+    // background below, so its pixels are written once.
+    s.fillRect(detail::toSurface(Rect{r.left, r.top, r.right, std::min(r.bottom, a.wave.top)}), nx::sys::btnFace);
 
     detail::Scalars v;
     if (input.source != nullptr) {

@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace nx {
 
 namespace {
@@ -50,6 +54,28 @@ long long floorDiv(__int128 num, long long den)
     __int128 q = num / den;
     if (num % den != 0 && num < 0) --q;
     return static_cast<long long>(q);
+}
+
+// Fills of this many pixels or more (a whole frame at a high device pixel
+// ratio, larger than the caches) are written past the caches: a normal store
+// first reads each line of memory it writes, which doubles the traffic.
+constexpr std::int64_t kStreamPixels = std::int64_t(1) << 22;
+
+void streamFill(std::uint32_t* row, std::ptrdiff_t stride, int w, int h, std::uint32_t v)
+{
+#if defined(__SSE2__)
+    const __m128i v4 = _mm_set1_epi32(int(v));
+    for (int y = 0; y < h; ++y, row += stride) {
+        std::uint32_t* p = row;
+        std::uint32_t* const end = row + w;
+        while (p < end && (reinterpret_cast<std::uintptr_t>(p) & 15u) != 0) *p++ = v;
+        for (; end - p >= 4; p += 4) _mm_stream_si128(reinterpret_cast<__m128i*>(p), v4);
+        while (p < end) *p++ = v;
+    }
+    _mm_sfence();
+#else
+    for (int y = 0; y < h; ++y, row += stride) std::fill_n(row, w, v);
+#endif
 }
 
 } // namespace
@@ -119,7 +145,17 @@ void Surface::Impl::dfill(const Target& t, int x0, int y0, int x1, int y1, Color
     if (x0 >= x1 || y0 >= y1) return;
     if (t.fast) {
         const std::uint32_t v = toArgb(c);
-        for (int y = y0; y < y1; ++y) std::fill_n(bits + std::ptrdiff_t(y) * stride + x0, x1 - x0, v);
+        std::uint32_t* row = bits + std::ptrdiff_t(y0) * stride + x0;
+        const int w = x1 - x0;
+        if (w == 1) { // vertical lines: one or two pixels a row
+            for (int y = y0; y < y1; ++y, row += stride) row[0] = v;
+        } else if (w == 2) {
+            for (int y = y0; y < y1; ++y, row += stride) row[0] = row[1] = v;
+        } else if (std::int64_t(w) * (y1 - y0) >= kStreamPixels) {
+            streamFill(row, stride, w, y1 - y0, v);
+        } else {
+            for (int y = y0; y < y1; ++y, row += stride) std::fill_n(row, w, v);
+        }
         return;
     }
     // Through the painter, whose device transform scales logical units: the
