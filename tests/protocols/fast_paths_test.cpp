@@ -2,6 +2,7 @@
 // line packed a bit a sample, and the filtered copy kept from one decode to
 // the next.
 #include "../../plugin/protocols/src/bits.h"
+#include "../../plugin/protocols/src/clocked.h"
 #include "../../plugin/protocols/src/line_bits.h"
 
 #include <nx/protocols/instance.h>
@@ -78,6 +79,43 @@ TEST(FastPaths, PackedLineMatchesAPlainWalk)
     const detail::LineBits none(high, 32);
     EXPECT_FALSE(none.at(50));
     EXPECT_EQ(none.nextChange(0, false), 100u);
+}
+
+TEST(FastPaths, ClockEdgesMatchAPlainWalk)
+{
+    std::mt19937 rng(20261216);
+    // Busy clocks (up to eight edges of a kind in one 16-sample block) and
+    // quiet ones, lengths off the block size, and captures long enough for
+    // many batches and for edges to be dropped on the way.
+    for (const std::size_t n : {0u, 1u, 15u, 16u, 17u, 33u, 1000u, 70001u}) {
+        for (const int maxRun : {1, 2, 5, 60}) {
+            const auto w = randomRuns(rng, n, maxRun);
+            for (const int clock : {0, 13, 31}) {
+                for (const bool rising : {true, false}) {
+                    std::vector<std::uint32_t> plain;
+                    for (std::uint32_t i = 1; i < n; ++i) {
+                        const bool now = ((w[i] >> clock) & 1u) != 0;
+                        const bool before = ((w[i - 1] >> clock) & 1u) != 0;
+                        if (now != before && now == rising)
+                            plain.push_back(i);
+                    }
+                    detail::ClockEdges e(w, clock, rising, nullptr);
+                    std::size_t k = 0;
+                    for (; e.has(k); ++k) {
+                        ASSERT_LT(k, plain.size()) << n << " " << maxRun << " " << clock << " " << rising;
+                        ASSERT_EQ(e.at(k), plain[k]) << n << " " << maxRun << " " << clock << " " << rising << " " << k;
+                        ASSERT_EQ(e.word(k), w[plain[k]]);
+                        // Looking back a few edges, as decoders do before dropping them.
+                        if (k >= 3)
+                            ASSERT_EQ(e.at(k - 3), plain[k - 3]);
+                        if (k % 7 == 0)
+                            e.drop(k >= 3 ? k - 3 : 0);
+                    }
+                    EXPECT_EQ(k, plain.size()) << n << " " << maxRun << " " << clock << " " << rising;
+                }
+            }
+        }
+    }
 }
 
 TEST(FastPaths, NearestSampleMatchesRoundingByFloor)

@@ -46,7 +46,7 @@ public:
         // Address space only; pages are touched as rows come. Growing the
         // texts by doubling would copy them onto fresh pages again and again.
         out.rows.reserve(out.rows.size() + input.samples.size() / 16 + 16);
-        out.texts.reserve(out.texts.size() + input.samples.size() / 64 + 16);
+        detail::reserveTexts(out, input.samples.size() / 64 + 16);
         State state = kUnknown;
         int ones = 0;
         std::uint32_t entered = 0;

@@ -4,6 +4,8 @@
 // decoder can look a few bits ahead and step back when a pattern fails.
 #include "bits.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,7 +26,7 @@ public:
     // Whether the capture has an edge k (counted from the first).
     bool has(std::size_t k)
     {
-        while (k - base_ >= at_.size())
+        while (k - base_ >= count_)
             if (!more())
                 return false;
         return true;
@@ -37,8 +39,10 @@ public:
     void drop(std::size_t k)
     {
         const std::size_t n = k - base_;
-        if (n >= 4096 && n * 2 >= at_.size()) {
-            at_.erase(at_.begin(), at_.begin() + static_cast<std::ptrdiff_t>(n));
+        if (n >= 4096 && n * 2 >= count_) {
+            std::copy(at_.begin() + static_cast<std::ptrdiff_t>(n), at_.begin() + static_cast<std::ptrdiff_t>(count_),
+                      at_.begin());
+            count_ -= n;
             base_ = k;
         }
     }
@@ -52,32 +56,45 @@ private:
     {
         if (done_ || cancel_.stop(next_))
             return false;
-        const std::size_t had = at_.size();
+        const std::size_t had = count_;
+        // A batch ends after the block that brings it to kBatch edges; a
+        // block adds at most 8 (one kind of edge in 16 samples) and the
+        // stores below write up to 3 past the last.
+        if (at_.size() < had + kBatch + 16)
+            at_.resize(had + kBatch + 16);
+        std::uint32_t* out = at_.data();
+        std::size_t c = had;
         const std::uint32_t n = clock_.size();
         std::uint32_t i = next_;
         bool prev = n == 0 ? false : clock_.at(i == 0 ? 0 : i - 1);
-        while (i < n && at_.size() - had < 256) {
+        while (i < n && c - had < kBatch) {
             if (i + 16 <= n) {
                 const std::uint32_t m = levels16(i);
                 const std::uint32_t before = (m << 1 | (prev ? 1u : 0u)) & 0xFFFFu;
                 std::uint32_t edges = rising_ ? m & ~before : ~m & before & 0xFFFFu;
+                // Four stores a round whatever the count: a block seldom
+                // holds more, and the count is added without a branch.
                 while (edges != 0) {
-                    at_.push_back(i + static_cast<std::uint32_t>(__builtin_ctz(edges)));
-                    edges &= edges - 1;
+                    for (int r = 0; r < 4; ++r) {
+                        out[c] = i + static_cast<std::uint32_t>(std::countr_zero(edges));
+                        c += edges != 0 ? 1 : 0;
+                        edges &= edges - 1;
+                    }
                 }
                 prev = (m >> 15) != 0;
                 i += 16;
             } else {
                 const bool level = clock_.at(i);
                 if (level != prev && level == rising_)
-                    at_.push_back(i);
+                    out[c++] = i;
                 prev = level;
                 ++i;
             }
         }
+        count_ = c;
         next_ = i;
         done_ = i >= n;
-        return at_.size() != had;
+        return count_ != had;
     }
 
     // Bit j: the clock's level at sample i + j.
@@ -103,7 +120,9 @@ private:
     int clockChannel_;
     bool rising_;
     CancelCheck cancel_;
-    std::vector<std::uint32_t> at_;
+    static constexpr std::size_t kBatch = 256;
+    std::vector<std::uint32_t> at_; // edges base_ .. base_ + count_ - 1, then room
+    std::size_t count_ = 0;
     std::size_t base_ = 0;
     std::uint32_t next_ = 0;
     bool done_ = false;

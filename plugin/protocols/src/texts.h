@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace nx::protocols::detail {
 
@@ -36,5 +39,20 @@ private:
     const Frames* frames_ = nullptr;
     std::size_t known_ = 0;
 };
+
+// Room for `more` texts after those there. A deep decode writes a text for
+// hundreds of thousands of rows; the room not yet written is asked for in
+// large pages, since faulting it in small ones takes longer than the texts.
+inline void reserveTexts(Frames& out, std::size_t more)
+{
+    out.texts.reserve(out.texts.size() + more);
+#if defined(__linux__)
+    constexpr std::uintptr_t kHuge = std::uintptr_t(2) << 20;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(out.texts.data() + out.texts.size()) + kHuge - 1) & ~(kHuge - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(out.texts.data() + out.texts.capacity()) & ~(kHuge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // advice only
+#endif
+}
 
 } // namespace nx::protocols::detail
