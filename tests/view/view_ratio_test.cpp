@@ -37,6 +37,8 @@ struct RatioView : ::testing::Test {
     RatioView()
     {
         if (QCoreApplication::instance() == nullptr) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
             static int argc = 1;
             static char name[] = "view-ratio-test";
             static char* argv[] = {name, nullptr};
