@@ -29,12 +29,13 @@ void CNXDoc::offerCapture(CaptureRecord capture)
 
 void CNXDoc::takeOver()
 {
-    // A capture from the instrument goes to the observer whether or not it
+    // A capture from the instrument goes to the observers whether or not it
     // is shown; one offered (a file, a history entry) is shown before it.
     CaptureRecord arrived;
     const bool taken = slot_.tryTakeOver(arrived) == nx::HandOverSlot::TakeResult::Taken;
-    if (taken && observer_ != nullptr)
-        observer_->captureTaken(arrived);
+    if (taken)
+        for (nx::CaptureObserver* observer : observers_)
+            observer->captureTaken(arrived);
     CaptureRecord offered;
     {
         std::lock_guard lock(offeredMutex_);

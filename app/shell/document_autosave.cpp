@@ -7,6 +7,7 @@
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/files/CaptureFile.h>
+#include <nx/filter/StopWhen.h>
 #include <nx/history/AutoSaveDialog.h>
 #include <nx/history/AutoSaver.h>
 #include <nx/history/CaptureHistory.h>
@@ -39,13 +40,23 @@ void DocumentWindow::autoSaveNew()
         autoSavedUpTo_ = history_->newestSerial(); // on again: from the next capture
         return;
     }
-    for (const nx::history::EntryInfo& entry : history_->entries()) {
+    const std::vector<nx::history::EntryInfo> entries = history_->entries();
+    for (const nx::history::EntryInfo& entry : entries) {
         if (entry.serial <= autoSavedUpTo_)
             continue;
-        autoSavedUpTo_ = entry.serial;
         const auto capture = history_->capture(entry.serial);
-        if (!capture)
+        if (!capture) {
+            autoSavedUpTo_ = entry.serial;
             continue;
+        }
+        // Only matching captures: a capture whose answer is still to come
+        // waits for a later tick, and so do the ones after it. The engine
+        // hands the newest one to Stop When just after the history, so while
+        // Stop When watches, it may not be queued yet.
+        if (autoSaver_->settings().onlyMatching && !entry.matched &&
+            (stopWhen_->pending(*capture) || (&entry == &entries.back() && stopWhen_->armed())))
+            return;
+        autoSavedUpTo_ = entry.serial;
         if (autoSaver_->save(*capture, entry.time, entry.matched) == AutoSaver::Outcome::Stopped) {
             const QString message = QString::fromStdString(autoSaver_->message());
             QTimer::singleShot(0, this, [this, message] { QMessageBox::warning(this, windowTitle(), message); });

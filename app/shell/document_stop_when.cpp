@@ -1,8 +1,9 @@
-// The document window's Stop When: while capturing runs, each new capture
-// shown is handed to a watch that decodes and tests it on its own thread;
-// the first that holds a match stops capturing, is shown again and the view
-// is centred on the matching frame (or pulse), and the status bar says after
-// how many captures.
+// The document window's Stop When: while capturing runs, the engine hands
+// each new capture, shown or not, to a watch that decodes and tests it on its
+// own thread; the answer marks the capture's history entry (the History
+// pane's column, Auto Save's "only matching"). The first that holds a match
+// stops capturing, is shown again and the view is centred on the matching
+// frame (or pulse), and the status bar says after how many captures.
 #include "document_window.h"
 #include "main_frame.h"
 
@@ -10,10 +11,10 @@
 #include <nx/acquisition/EngineCommand.h>
 #include <nx/filter/StopWhen.h>
 #include <nx/filter/StopWhenDialog.h>
+#include <nx/history/CaptureHistory.h>
 #include <nx/view/CNXView.h>
 
 #include <QStatusBar>
-#include <QTimer>
 
 namespace nx::shell {
 
@@ -22,15 +23,15 @@ QString DocumentWindow::stopWhenExpression() const
     return stopWhen_ && stopWhen_->armed() ? QString::fromStdString(stopWhen_->expression()) : QString();
 }
 
-void DocumentWindow::showStopWhen()
+void DocumentWindow::setUpStopWhen()
 {
-    if (!stopWhen_) {
-        // Called on the watch's thread: post only.
-        stopWhen_ = std::make_unique<nx::filter::StopWhen>([this](nx::filter::StopWhen::Match m) {
+    // Both callbacks run on the watch's thread: the history is safe from any
+    // thread, the window is only posted to.
+    stopWhen_ = std::make_unique<nx::filter::StopWhen>(
+        [this](nx::filter::StopWhen::Match m) {
             QMetaObject::invokeMethod(
                 this,
                 [this, m = std::move(m)]() mutable {
-                    stopWhenTimer_->stop();
                     if (!m.error.empty()) {
                         stopWhenMessage_ = QStringLiteral("Stop When gave up: %1").arg(QString::fromStdString(m.error));
                     } else {
@@ -51,35 +52,30 @@ void DocumentWindow::showStopWhen()
                     emit stopWhenEnded(stopWhenMessage_);
                 },
                 Qt::QueuedConnection);
+        },
+        [this](const CaptureRecord& capture, bool matched) {
+            if (const auto serial = history_->serialOf(capture))
+                history_->setMatched(*serial, matched);
         });
-        stopWhenTimer_ = new QTimer(this);
-        stopWhenTimer_->setInterval(20);
-        connect(stopWhenTimer_, &QTimer::timeout, this, [this] {
-            // Each capture shown once; the watch keeps the order.
-            CaptureRecord shown = doc_->lockDisplayData().shownCapture();
-            if (!shown.hasSamples() || shown.samples == stopWhenOffered_.lock())
-                return;
-            stopWhenOffered_ = shown.samples;
-            stopWhen_->offer(shown);
-        });
-    }
+    // After the history: a capture's entry is there before its answer.
+    doc_->addCaptureObserver(stopWhen_.get());
+}
+
+void DocumentWindow::showStopWhen()
+{
     nx::filter::StopWhenDialog dialog(stopWhenExpression(), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString expression = dialog.expression();
     if (expression.isEmpty()) {
         stopWhen_->disarm();
-        stopWhenTimer_->stop();
         frame_.statusBar()->showMessage(QStringLiteral("Stop When is off"), 5000);
         return;
     }
     nx::filter::Error error;
     if (!stopWhen_->arm(expression.toStdString(), doc_->decoderSettings(), error))
         return; // the dialog let only a sound expression through
-    // The capture shown now is not one of the run to come.
-    stopWhenOffered_ = doc_->lockDisplayData().shownCapture().samples;
     stopWhenMessage_.clear();
-    stopWhenTimer_->start();
     frame_.statusBar()->showMessage(QStringLiteral("Stop When: %1").arg(expression));
 }
 

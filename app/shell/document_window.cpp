@@ -63,7 +63,8 @@ DocumentWindow::DocumentWindow(std::uint16_t deviceIndex, CMainFrame& frame)
 {
     setWindowTitle(documentTitle(frame.languageTable()));
     setWidget(view_);
-    doc_->setCaptureObserver(history_.get());
+    doc_->addCaptureObserver(history_.get());
+    setUpStopWhen();
     setUpAutoSave();
     workspace_ = std::make_unique<DocumentWorkspace>(*doc_, *view_, sink_);
     // Capture files carry the set-up with their samples.

@@ -180,6 +180,7 @@ private:
     // mark list and the panes follow it.
     void workspaceLoaded();
     void showFind();
+    void setUpStopWhen();
     void showStopWhen();
 
     // Forwards the engine's messages to the windows that handle them. Runs
@@ -222,11 +223,9 @@ private:
     std::unique_ptr<nx::decoders::PacketResult> packetResult_;
     bool packetsDecoding_ = false;
     std::unique_ptr<nx::decoders::PacketDecoder> packets_; // last: its worker goes first
-    // Analyzer > Stop When... (document_stop_when.cpp): the watch over the
-    // captures of a run, the timer that hands it each new capture shown, and
-    // the capture handed last. Its worker goes before the packets' one.
-    QTimer* stopWhenTimer_ = nullptr;
-    std::weak_ptr<const std::uint32_t[]> stopWhenOffered_;
+    // Analyzer > Stop When... (document_stop_when.cpp): the watch the engine
+    // hands every capture of a run. Its worker goes before the packets' one;
+    // the engine's threads are stopped before it goes.
     std::unique_ptr<nx::filter::StopWhen> stopWhen_;
 };
 

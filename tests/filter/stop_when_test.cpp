@@ -9,11 +9,13 @@
 #include <nx/decoders/PacketTable.h>
 #include <nx/driver.h>
 #include <nx/filter/StopWhen.h>
+#include <nx/history/CaptureHistory.h>
 #include <nx/sim/signals.h>
 #include <nx/sim/simulated_backend.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -84,7 +86,7 @@ TEST(StopWhen, TheRunStopsOnTheCaptureThatHoldsTheIntermittentFault)
         match = std::move(m);
     });
     Taken taken(watch);
-    doc.setCaptureObserver(&taken);
+    doc.addCaptureObserver(&taken);
     nx::decoders::DecoderSettings s;
     s.uart.enabled = 1;
     s.uart.baudIndex = 9;
@@ -130,6 +132,127 @@ TEST(StopWhen, TheRunStopsOnTheCaptureThatHoldsTheIntermittentFault)
     watch.waitIdle();
     EXPECT_EQ(watch.tested(), match->count);
     nx::driver::setBackend(nullptr);
+}
+
+// The engine hands each capture to the history and then to the watch, shown
+// or not, however far the watch lags behind: every capture up to the match is
+// tested once, in order, and its history entry says whether it matched.
+TEST(StopWhen, EveryCaptureIsTestedOnceAndItsHistoryEntryIsMarked)
+{
+    auto clock = std::make_shared<nx::VirtualClock>();
+    nx::sim::installSimulator(1, clock, nx::sim::Scene::Intermittent);
+    QuietSink sink;
+    CNXDoc doc;
+    doc.setMessageSink(&sink);
+    doc.initialiseSettings(0);
+    doc.addDefaultBus();
+    doc.queueStartupSequence();
+    doc.queueDeviceCommand(EngineCommand::make(nx::op::SetRate, 17));
+    doc.queueDeviceCommand(EngineCommand::make(nx::op::SetDepth, 1));
+
+    nx::history::CaptureHistory history;
+    std::mutex mutex;
+    std::optional<nx::filter::StopWhen::Match> match;
+    std::vector<std::pair<const std::uint32_t*, bool>> answers; // in the order given
+    nx::filter::StopWhen watch(
+        [&](nx::filter::StopWhen::Match m) {
+            std::lock_guard lock(mutex);
+            match = std::move(m);
+        },
+        [&](const CaptureRecord& c, bool matched) {
+            {
+                std::lock_guard lock(mutex);
+                answers.emplace_back(c.samples.get(), matched);
+            }
+            const auto serial = history.serialOf(c);
+            ASSERT_TRUE(serial) << "the history keeps a capture before the watch hears of it";
+            history.setMatched(*serial, matched);
+        });
+    doc.addCaptureObserver(&history);
+    doc.addCaptureObserver(&watch);
+    doc.setFollowNewest(false); // none of the run is shown: each is tested all the same
+    nx::decoders::DecoderSettings s;
+    s.uart.enabled = 1;
+    s.uart.baudIndex = 9;
+    s.uart.txEnabled = 1;
+    s.uart.txChannel = im::kStatusLine;
+    nx::filter::Error error;
+    ASSERT_TRUE(watch.arm("has framing-error && value == 0xEE", s, error)) << error.describe();
+
+    // No waiting for the watch between passes: captures queue up behind it.
+    bool matchedOnce = false;
+    for (int pass = 0; pass < 5000 && !matchedOnce; ++pass) {
+        clock->advance(100ms);
+        doc.runDevicePass();
+        doc.runDisplayPass();
+        if (pass % 16 == 15)
+            watch.waitIdle();
+        std::lock_guard lock(mutex);
+        matchedOnce = match.has_value();
+    }
+    ASSERT_TRUE(matchedOnce);
+    // A few more captures after the match: kept, not tested.
+    for (int pass = 0; pass < 5; ++pass) {
+        clock->advance(100ms);
+        doc.runDevicePass();
+        doc.runDisplayPass();
+    }
+    watch.waitIdle();
+    std::lock_guard lock(mutex);
+    ASSERT_TRUE(match->error.empty()) << match->error;
+    EXPECT_GT(match->count, 1u);
+    ASSERT_EQ(answers.size(), match->count);
+    const auto entries = history.entries();
+    ASSERT_GT(entries.size(), match->count) << "captures go on arriving after the match";
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        SCOPED_TRACE(k);
+        if (k < answers.size()) {
+            EXPECT_EQ(history.capture(entries[k].serial)->samples.get(), answers[k].first);
+            EXPECT_EQ(answers[k].second, k + 1 == match->count);
+            EXPECT_EQ(entries[k].matched, std::optional<bool>(k + 1 == match->count));
+        } else {
+            EXPECT_EQ(entries[k].matched, std::nullopt);
+        }
+    }
+    EXPECT_EQ(history.capture(entries[match->count - 1].serial)->samples, match->capture.samples);
+    nx::driver::setBackend(nullptr);
+}
+
+// The answer for a capture is pending from the moment it is queued until its
+// history entry could be marked.
+TEST(StopWhen, ACaptureIsPendingUntilItsAnswerIsGiven)
+{
+    std::mutex gate;
+    std::atomic<int> answered{0};
+    nx::filter::StopWhen watch([](nx::filter::StopWhen::Match) {},
+                               [&](const CaptureRecord&, bool) {
+                                   std::lock_guard wait(gate);
+                                   ++answered;
+                               });
+    std::unique_lock held(gate); // holds the watch inside its first answer; let go before the watch goes
+    nx::filter::Error error;
+    ASSERT_TRUE(watch.arm("pulse(A0, high) < 1us", {}, error)) << error.describe();
+    auto capture = [] {
+        std::shared_ptr<std::uint32_t[]> words(new std::uint32_t[64]());
+        CaptureRecord c;
+        c.valid = 1;
+        c.samples = words;
+        c.sampleCount = 64;
+        c.rateIndex = 17;
+        return c;
+    };
+    const CaptureRecord first = capture(), second = capture(), other = capture();
+    EXPECT_FALSE(watch.pending(first));
+    watch.offer(first);
+    watch.offer(second);
+    EXPECT_TRUE(watch.pending(first));
+    EXPECT_TRUE(watch.pending(second));
+    EXPECT_FALSE(watch.pending(other));
+    held.unlock();
+    watch.waitIdle();
+    EXPECT_EQ(answered.load(), 2);
+    EXPECT_FALSE(watch.pending(first));
+    EXPECT_FALSE(watch.pending(second));
 }
 
 TEST(StopWhen, ACaptureThatCannotAnswerEndsTheWatchWithAReason)

@@ -22,7 +22,7 @@ protected:
     {
         clock = std::make_shared<nx::VirtualClock>();
         nx::sim::installSimulator(1, clock);
-        doc.setCaptureObserver(&history);
+        doc.addCaptureObserver(&history);
         doc.initialiseSettings(0);
         doc.addDefaultBus();
         doc.queueStartupSequence();

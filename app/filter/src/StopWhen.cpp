@@ -46,7 +46,8 @@ std::optional<StopWhen::Match> testCapture(const Query& query, const nx::decoder
     return m;
 }
 
-StopWhen::StopWhen(std::function<void(Match)> matched) : matched_(std::move(matched))
+StopWhen::StopWhen(std::function<void(Match)> matched, Tested tested)
+    : matched_(std::move(matched)), tested_callback_(std::move(tested))
 {
     worker_ = std::jthread([this](std::stop_token stop) { run(stop); });
 }
@@ -111,6 +112,19 @@ void StopWhen::offer(const CaptureRecord& capture)
     wake_.notify_all();
 }
 
+bool StopWhen::pending(const CaptureRecord& capture) const
+{
+    if (!capture.hasSamples())
+        return false;
+    std::lock_guard lock(mutex_);
+    if (busy_ && testing_ == capture.samples.get())
+        return true;
+    for (const CaptureRecord& queued : queue_)
+        if (queued.samples == capture.samples)
+            return true;
+    return false;
+}
+
 void StopWhen::waitIdle()
 {
     std::unique_lock lock(mutex_);
@@ -130,12 +144,11 @@ void StopWhen::run(std::stop_token stop)
         const nx::decoders::DecoderSettings settings = settings_;
         const std::uint64_t generation = generation_;
         busy_ = true;
+        testing_ = capture.samples.get();
         lock.unlock();
         Error error;
         auto match = testCapture(query, settings, capture, error);
-        capture = {}; // the capture may go as soon as it is tested
         lock.lock();
-        busy_ = false;
         if (generation == generation_ && query_ && !done_) {
             ++tested_;
             if (!match && !error.message.empty()) {
@@ -146,11 +159,21 @@ void StopWhen::run(std::stop_token stop)
                 done_ = true;
                 queue_.clear();
                 match->count = tested_;
-                lock.unlock();
-                matched_(std::move(*match));
-                lock.lock();
             }
+            // The callbacks run unlocked; a new arming meanwhile starts afresh
+            // and the answers belong to this one.
+            lock.unlock();
+            if (tested_callback_ && error.message.empty())
+                tested_callback_(capture, match.has_value());
+            if (match)
+                matched_(std::move(*match));
+            lock.lock();
         }
+        lock.unlock();
+        capture = {}; // the capture may go as soon as it is tested, never under the lock
+        lock.lock();
+        busy_ = false;
+        testing_ = nullptr;
         if (queue_.empty())
             idle_.notify_all();
     }

@@ -163,6 +163,17 @@ bool CaptureHistory::setMatched(std::uint64_t serial, bool matched)
     return true;
 }
 
+std::optional<std::uint64_t> CaptureHistory::serialOf(const CaptureRecord& capture) const
+{
+    if (!capture.hasSamples())
+        return std::nullopt;
+    std::lock_guard lock(mutex_);
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) // the newest is the likeliest
+        if (it->capture.samples == capture.samples)
+            return it->info.serial;
+    return std::nullopt;
+}
+
 void CaptureHistory::clear()
 {
     std::deque<Entry> released;

@@ -39,6 +39,7 @@
 #include <stop_token>
 #include <thread>
 #include <utility>
+#include <vector>
 
 class CNXDoc;
 
@@ -72,8 +73,9 @@ public:
     // ---- wiring; set before startThreads, must outlive the threads
     void setMessageSink(nx::MessageSink* sink) { sink_ = sink; }
     void setDisplayPreparer(nx::DisplayPreparer* preparer) { preparer_ = preparer; }
-    // Told of every capture taken from the instrument (the capture history).
-    void setCaptureObserver(nx::CaptureObserver* observer) { observer_ = observer; }
+    // Told of every capture taken from the instrument (the capture history,
+    // Stop When), each capture to each observer in the order they were added.
+    void addCaptureObserver(nx::CaptureObserver* observer) { observers_.push_back(observer); }
 
     // ---- opening and closing
     // Sets the device index and resets the settings to their defaults.
@@ -171,7 +173,7 @@ private:
 
     nx::MessageSink* sink_ = nullptr;
     nx::DisplayPreparer* preparer_ = nullptr;
-    nx::CaptureObserver* observer_ = nullptr;
+    std::vector<nx::CaptureObserver*> observers_;
 
     DeviceSettings settings_;
     nx::decoders::DecoderSettings decoderSettings_;

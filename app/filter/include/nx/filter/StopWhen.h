@@ -29,8 +29,13 @@ public:
         // ends there.
         std::string error;
     };
-    // `matched` is called on the worker thread: it must only post.
-    explicit StopWhen(std::function<void(Match)> matched);
+    // Told of each capture tested under the current arming, on the worker
+    // thread, whether it held a match (not for a capture that could not
+    // answer the expression).
+    using Tested = std::function<void(const CaptureRecord& capture, bool matched)>;
+    // `matched` is called on the worker thread: it must only post. `tested`
+    // runs there too, before `matched` for the matching capture.
+    explicit StopWhen(std::function<void(Match)> matched, Tested tested = {});
     ~StopWhen() override;
     StopWhen(const StopWhen&) = delete;
     StopWhen& operator=(const StopWhen&) = delete;
@@ -50,6 +55,10 @@ public:
     void offer(const CaptureRecord& capture);
     void captureTaken(const CaptureRecord& capture) override { offer(capture); }
 
+    // Whether this capture waits to be tested or is being tested (its
+    // answer is still to come).
+    bool pending(const CaptureRecord& capture) const;
+
     // Waits until every capture queued has been tested.
     void waitIdle();
 
@@ -57,6 +66,7 @@ private:
     void run(std::stop_token stop);
 
     std::function<void(Match)> matched_;
+    Tested tested_callback_;
     mutable std::mutex mutex_;
     std::condition_variable_any wake_;
     std::condition_variable idle_;
@@ -67,6 +77,7 @@ private:
     std::uint64_t generation_ = 0; // a new arming drops what an older one still tests
     std::uint64_t tested_ = 0;
     bool busy_ = false;
+    const std::uint32_t* testing_ = nullptr; // the array under test, while busy_
     bool done_ = false; // a capture matched
     std::jthread worker_;
 };

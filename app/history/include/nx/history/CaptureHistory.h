@@ -65,6 +65,8 @@ public:
 
     // Records whether a "Stop when" expression matched; false when the entry has left.
     bool setMatched(std::uint64_t serial, bool matched);
+    // The entry that holds this capture's sample array; nothing when none does.
+    std::optional<std::uint64_t> serialOf(const CaptureRecord& capture) const;
 
     void clear();
 
