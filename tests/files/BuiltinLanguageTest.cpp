@@ -31,7 +31,7 @@ const std::vector<std::pair<const char*, const char*>> kMenuKeys = {
     {"80302", "Scroll to Last Sample"}, {"80303", "Scroll to Mark"}, {"8030300", "M1"}, {"8030300", "M2"},
     {"80304", "--"}, {"80305", "New Mark"}, {"80306", "New Measurement"}, {"80307", "--"},
     {"80308", "Zoom In"}, {"80309", "Zoom Out"}, {"80310", "Zoom All"}, {"80311", "--"},
-    {"80312", "Plug-in Manager..."}, {"80313", "--"}, {"80314", "&Find..."}, {"80315", "Capture History"}, {"804", "&Help"}, {"80400", "Content..."}, {"80401", "&About NX..."},
+    {"80312", "Plug-in Manager..."}, {"80313", "--"}, {"80314", "&Find..."}, {"80315", "Capture History"}, {"80316", "Stop When..."}, {"804", "&Help"}, {"80400", "Content..."}, {"80401", "&About NX..."},
     {"80402", "--"}, {"80403", "Language"}, {"8070500", "Default(English)"}, {"8070501", "--"},
     {"802", "Setup"}, {"80200", "Signal Name Setup..."}, {"80201", "Bus Setup..."},
     {"80202", "Trigger Setup..."}, {"80203", "Factory Setup"}, {"80204", "--"}, {"80205", "Auto Save..."}, {"803", "Analyzer"},
@@ -80,6 +80,9 @@ const std::vector<std::pair<const char*, const char*>> kOwnStrings = {
     {"1243", "Colour"},
     {"1244", "ON"},
     {"1245", "Name"},
+    // The Plug-in Manager's Python decoder buttons.
+    {"1246", "Add Python decoder..."},
+    {"1247", "Reload"},
     // The Statistics pane and the marks' readout.
     {"10310", "Channel"},
     {"10311", "Edges"},
@@ -96,6 +99,12 @@ const std::vector<std::pair<const char*, const char*>> kOwnStrings = {
     {"10322", "Samples"},
     {"10323", "Whole capture"},
     {"10324", "from trigger"},
+    // The question a set-up naming a Python decoder not added here asks.
+    {"10325", "This set-up runs the Python decoder"},
+    {"10326", "which was not added on this machine, or has changed since it was. A script is a program that runs "
+              "with your rights: run it only if you trust it."},
+    {"10327", "Run it?"},
+    {"10328", "Python decoder"},
 };
 
 // Captions of control keys that the dialogs' descriptions give.
@@ -123,18 +132,19 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     EXPECT_EQ(b.size() % 2, 0);
     // The described file is 7854 bytes; ours carries captions of our own for
     // the controls whose captions are not described, the threshold levels,
-    // the File menu's capture items, Analyzer's Find, View's Decoded Packets and Statistics
-    // and texts of our own, and comes to 9342.
-    EXPECT_EQ(b.size(), 9448);
+    // the File menu's capture items, Analyzer's Find, View's Decoded Packets and Statistics,
+    // the controls added to the decoder dialogs, the Python decoders' texts
+    // and texts of our own, and comes to 10034.
+    EXPECT_EQ(b.size(), 10034);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 263);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 263);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 263);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 270);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 270);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 270);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 264);
+    ASSERT_EQ(lines.size(), 271);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -155,8 +165,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
     for (const auto& [k, t] : kOwnStrings)
         expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 263u);
-    ASSERT_EQ(lines.size(), 264);
+    ASSERT_EQ(expected.size(), 270u);
+    ASSERT_EQ(lines.size(), 271);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];

@@ -7,6 +7,8 @@
 #include <nx/decoders/PacketModel.h>
 #include <nx/decoders/ProtocolBandPainter.h>
 #include <nx/decoders/ProtocolBands.h>
+#include <nx/language/LanguageHolder.h>
+#include <nx/language/LanguageReader.h>
 #include <nx/protocols/decode_watch.h>
 #include <nx/dialogs/decoders/CDlgPlugInManager.h>
 #include <nx/protocols/instance.h>
@@ -393,7 +395,7 @@ TEST_F(ScriptWindow, ReloadDecodesTheShownCaptureAgain)
     manager.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&manager));
     clickRow(manager.list(), 4, false);
-    auto* reload = manager.findChild<QPushButton*>(QStringLiteral("reload"));
+    auto* reload = manager.findChild<QPushButton*>(QStringLiteral("1247")); // named by its language key
     ASSERT_NE(reload, nullptr);
     QTest::mouseClick(reload, Qt::LeftButton);
     QTest::mouseClick(buttonOf(&manager, "OK"), Qt::LeftButton);
@@ -405,6 +407,68 @@ TEST_F(ScriptWindow, ReloadDecodesTheShownCaptureAgain)
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("second version"), std::string::npos) << problems[0];
     EXPECT_FALSE(decoder.follow(capture, settings));
+}
+
+// A window owning a language, as the main frame does.
+class LanguageWindow : public QWidget, public nx::language::LanguageHolder {
+public:
+    explicit LanguageWindow(nx::language::LanguageTable table) : table_(std::move(table)) {}
+    const nx::language::LanguageTable& languageTable() const override { return table_; }
+
+private:
+    nx::language::LanguageTable table_;
+};
+
+// The Python decoders' buttons and the trust question read the window's
+// language: the German file's texts, or the built-in English ones.
+TEST_F(ScriptWindow, PythonDecoderTextsFollowTheLanguage)
+{
+    const nx::language::LanguageTable german = nx::language::parseLanguage(
+        nx::language::readLanguageFile(QStringLiteral(NX_LANGUAGE_DIR "/Deutsch.lug")));
+    ASSERT_FALSE(german.isEmpty());
+    const char* code = "class Decoder:\n    def decode(self, f): pass\n";
+    const std::string path = write("asked.py", code);
+    struct Case {
+        nx::language::LanguageTable table;
+        QString add, reload, title, text;
+    };
+    const QString file = QString::fromStdString(path);
+    const Case cases[] = {
+        {german, QString::fromUtf8("Python-Decoder hinzufügen..."), QStringLiteral("Neu laden"),
+         QStringLiteral("Python-Decoder"),
+         QString::fromUtf8("Diese Einstellung führt den Python-Decoder aus\n") + file +
+             QString::fromUtf8("\nder auf diesem Rechner nicht hinzugefügt wurde oder sich seitdem geändert hat. "
+                               "Ein Skript ist ein Programm, das mit Ihren Rechten läuft: Führen Sie es nur aus, "
+                               "wenn Sie ihm vertrauen.\n\nAusführen?")},
+        {{}, QStringLiteral("Add Python decoder..."), QStringLiteral("Reload"), QStringLiteral("Python decoder"),
+         QStringLiteral("This set-up runs the Python decoder\n") + file +
+             QStringLiteral("\nwhich was not added on this machine, or has changed since it was. A script is a "
+                            "program that runs with your rights: run it only if you trust it.\n\nRun it?")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.add.toStdString());
+        LanguageWindow window(c.table);
+        nx::decoders::DecoderSettings settings;
+        CDlgPlugInManager manager(settings, nullptr, &window);
+        EXPECT_EQ(manager.addScriptButton()->text(), c.add);
+        auto* reload = manager.findChild<QPushButton*>(QStringLiteral("1247")); // named by its language key
+        ASSERT_NE(reload, nullptr);
+        EXPECT_EQ(reload->text(), c.reload);
+
+        std::vector<ProtocolDecoderSetting> set = {{"uart:rx=A0,baud=9600"},
+                                                   {"script:file=" + path + ",on=UART"}};
+        QString title, text;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            title = box->windowTitle();
+            text = box->text();
+            QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+        });
+        EXPECT_EQ(nx::script::askAboutScripts(&window, set), 1);
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(text, c.text);
+    }
 }
 
 // A script that does not load is named with its line, and nothing is added.

@@ -1,6 +1,7 @@
 #include "nx/script/ScriptTrust.h"
 
 #include <nx/decoders/DecoderSettings.h>
+#include <nx/language/TranslateDialog.h>
 #include <nx/script/ScriptDecoders.h>
 
 #include <QCryptographicHash>
@@ -17,6 +18,20 @@ namespace nx::script {
 namespace {
 
 const QString kKey = QStringLiteral("scripts/trusted"); // entries "HASH PATH"
+
+// The question's texts in the language files.
+constexpr int kRunsText = 10325;
+constexpr int kNotAddedText = 10326;
+constexpr int kRunItText = 10327;
+constexpr int kTitleText = 10328;
+
+// Text `id` of the language in use, or `english` when the language file
+// has none (a file written before the text existed).
+QString languageText(const QWidget* parent, int id, const char* english)
+{
+    const QString text = nx::language::LanguageText(parent, id);
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+}
 
 std::mutex& storeLock()
 {
@@ -104,12 +119,14 @@ int askAboutScripts(QWidget* parent, std::vector<nx::decoders::ProtocolDecoderSe
         if (!p.enabled || path.empty() || !readFile(path, content) || isTrusted(path, content))
             continue; // a missing file is reported by the decoder itself
         const QString text =
-            QStringLiteral("This set-up runs the Python decoder\n%1\nwhich was not added on this machine, or has "
-                           "changed since it was. A script is a program that runs with your rights: run it only if "
-                           "you trust it.\n\nRun it?")
-                .arg(QString::fromStdString(path));
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Python decoder"), text, QMessageBox::Yes | QMessageBox::No,
-                        parent);
+            languageText(parent, kRunsText, "This set-up runs the Python decoder") + QLatin1Char('\n') +
+            QString::fromStdString(path) + QLatin1Char('\n') +
+            languageText(parent, kNotAddedText,
+                         "which was not added on this machine, or has changed since it was. A script is a program "
+                         "that runs with your rights: run it only if you trust it.") +
+            QStringLiteral("\n\n") + languageText(parent, kRunItText, "Run it?");
+        QMessageBox box(QMessageBox::Warning, languageText(parent, kTitleText, "Python decoder"), text,
+                        QMessageBox::Yes | QMessageBox::No, parent);
         box.setDefaultButton(QMessageBox::No);
         box.setObjectName(QStringLiteral("scriptTrustQuestion"));
         if (box.exec() == QMessageBox::Yes) {

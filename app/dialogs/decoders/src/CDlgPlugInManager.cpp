@@ -57,11 +57,10 @@ CDlgPlugInManager::CDlgPlugInManager(nx::decoders::DecoderSettings& settings, Ap
     addButton_->setMenu(addMenu_);
     removeButton_ = withId(buttons->addButton(QStringLiteral("Remove"), QDialogButtonBox::ActionRole), 1241);
     connect(removeButton_, &QPushButton::clicked, this, &CDlgPlugInManager::remove);
-    addScriptButton_ = buttons->addButton(QStringLiteral("Add Python decoder..."), QDialogButtonBox::ActionRole);
-    addScriptButton_->setObjectName(QStringLiteral("addScript"));
+    addScriptButton_ =
+        withId(buttons->addButton(QStringLiteral("Add Python decoder..."), QDialogButtonBox::ActionRole), 1246);
     connect(addScriptButton_, &QPushButton::clicked, this, &CDlgPlugInManager::addScript);
-    auto* reloadButton = buttons->addButton(QStringLiteral("Reload"), QDialogButtonBox::ActionRole);
-    reloadButton->setObjectName(QStringLiteral("reload"));
+    auto* reloadButton = withId(buttons->addButton(QStringLiteral("Reload"), QDialogButtonBox::ActionRole), 1247);
     connect(reloadButton, &QPushButton::clicked, this, &CDlgPlugInManager::reloadScript);
     auto* editButton = withId(buttons->addButton(QStringLiteral("Edit"), QDialogButtonBox::ActionRole), 5);
     withId(buttons->addButton(QDialogButtonBox::Ok), 1)->setText(QStringLiteral("OK"));
