@@ -121,6 +121,7 @@ bool DocumentWindow::handles(int id)
     case ExportTxt:
     case ExportBmp:
     case ExportSession:
+    case CompareWith:
     case Print:
     case PrintPreview:
     case PrintSetup:
@@ -190,6 +191,9 @@ void DocumentWindow::command(int id)
         return;
     case ExportSession:
         exportSession();
+        return;
+    case CompareWith:
+        showCompare();
         return;
     case OpenCapture:
         openCapture();

@@ -47,6 +47,9 @@ class CaptureHistory;
 namespace nx::filter {
 class StopWhen;
 }
+namespace nx::compare {
+class CompareDialog;
+}
 
 namespace nx::shell {
 
@@ -123,6 +126,7 @@ public:
     bool updateShownFile();
     void setCaptureWorkspaceHook(nx::files::CaptureWorkspaceHook hook) { workspaceHook_ = std::move(hook); }
     nx::find::FindDialog* findDialog() const { return findDialog_; }
+    nx::compare::CompareDialog* compareDialog() const { return compareDialog_; }
     // The Stop When expression armed (empty when none), and what the last
     // match or failure said.
     QString stopWhenExpression() const;
@@ -182,6 +186,9 @@ private:
     void showFind();
     void setUpStopWhen();
     void showStopWhen();
+    // File > Compare With... (document_compare.cpp).
+    void showCompare();
+    void runCompare();
 
     // Forwards the engine's messages to the windows that handle them. Runs
     // on the worker threads: it only posts.
@@ -219,6 +226,7 @@ private:
     std::weak_ptr<const std::uint32_t[]> shownFileSamples_;
     bool shownFileSeen_ = false; // the view has shown the file's samples
     nx::find::FindDialog* findDialog_ = nullptr;
+    nx::compare::CompareDialog* compareDialog_ = nullptr;
     QString stopWhenMessage_;
     std::unique_ptr<nx::decoders::PacketResult> packetResult_;
     bool packetsDecoding_ = false;

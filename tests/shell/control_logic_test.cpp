@@ -82,8 +82,8 @@ TEST(MenuTree, PositionalKeysMatchTheBuiltInLanguageTable)
         std::vector<int> path;
         const char* text;
     } items[] = {
-        {{0, 3}, "Export As CSV File"}, {{0, 17}, "E&xit"},          {{1, 7}, "Show Measure"},
-        {{0, 15}, "Export As Session File..."},
+        {{0, 3}, "Export As CSV File"}, {{0, 18}, "E&xit"},          {{1, 7}, "Show Measure"},
+        {{0, 15}, "Export As Session File..."}, {{0, 16}, "Compare With..."},
         {{1, 10, 6}, "Silver Style"},   {{2, 3}, "Factory Setup"},    {{3, 3, 1}, "M2"},
         {{3, 12}, "Plug-in Manager..."}, {{0, 11}, "&Open Capture..."}, {{0, 13, 0}, "(Empty)"}, {{3, 14}, "&Find..."}, {{4, 3, 0}, "Default(English)"}, {{4, 1}, "&About NX..."},
     };
@@ -119,8 +119,9 @@ TEST(MenuTree, KnownItemsKeepTheirKeysWhereverAddedItemsAreShown)
     const std::vector<std::pair<long long, const char*>> added = {
         {80012, "&Open Capture..."}, {80013, "&Save Capture..."}, {80014, "Recent Captures"},
         {8001400, "(Empty)"},        {80015, "--"},               {80016, "Export As Session File..."},
-        {80017, "--"},               {80111, "--"},
-        {80112, "Decoded Packets"},  {80313, "--"},               {80314, "&Find..."},
+        {80017, "Compare With..."},  {80018, "--"},               {80111, "--"},
+        {80112, "Decoded Packets"},  {80113, "Statistics"},       {80313, "--"},
+        {80314, "&Find..."},
         {80204, "--"}, {80205, "Auto Save..."},
         {80315, "Capture History"}, {80316, "Stop When..."},
     };

@@ -1,0 +1,174 @@
+#include <nx/compare/CompareDialog.h>
+
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <limits>
+
+namespace nx::compare {
+
+CompareDialog::CompareDialog(QWidget* parent)
+    : QDialog(parent), path_(new QLineEdit(this)), browse_(new QPushButton(QStringLiteral("Browse..."), this)),
+      align_(new QComboBox(this)), offset_(new QLineEdit(QStringLiteral("0"), this)), tolerance_(new QSpinBox(this)),
+      compare_(new QPushButton(QStringLiteral("Compare"), this)), message_(new QLabel(this)),
+      table_(new QTableWidget(0, 3, this))
+{
+    setWindowTitle(QStringLiteral("Compare With"));
+    path_->setObjectName(QStringLiteral("comparePath"));
+    browse_->setObjectName(QStringLiteral("compareBrowse"));
+    align_->setObjectName(QStringLiteral("compareAlign"));
+    offset_->setObjectName(QStringLiteral("compareOffset"));
+    tolerance_->setObjectName(QStringLiteral("compareTolerance"));
+    compare_->setObjectName(QStringLiteral("compareRun"));
+    table_->setObjectName(QStringLiteral("compareList"));
+
+    align_->addItem(QStringLiteral("On the trigger"));
+    align_->addItem(QStringLiteral("On the first sample"));
+    align_->addItem(QStringLiteral("With an offset in samples"));
+    offset_->setEnabled(false);
+    offset_->setToolTip(QStringLiteral("Sample s of the shown capture meets sample s + offset of the other."));
+    tolerance_->setRange(0, std::numeric_limits<int>::max());
+    tolerance_->setSuffix(QStringLiteral(" samples"));
+    tolerance_->setToolTip(QStringLiteral("An edge that moved by at most this many samples is no difference."));
+
+    auto* file = new QHBoxLayout;
+    file->addWidget(path_, 1);
+    file->addWidget(browse_);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Capture file:"), file);
+    form->addRow(QStringLiteral("Line up:"), align_);
+    form->addRow(QStringLiteral("Offset:"), offset_);
+    form->addRow(QStringLiteral("Tolerance:"), tolerance_);
+
+    table_->setHorizontalHeaderLabels(
+        {QStringLiteral("Channel / frame"), QStringLiteral("Differing samples"), QStringLiteral("First difference")});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->verticalHeader()->hide();
+    table_->horizontalHeader()->setStretchLastSection(true);
+    message_->setWordWrap(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(compare_);
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    buttons->addWidget(close);
+
+    auto* top = new QVBoxLayout(this);
+    top->addLayout(form);
+    top->addLayout(buttons);
+    top->addWidget(message_);
+    top->addWidget(table_, 1);
+    resize(520, 420);
+
+    compare_->setDefault(true);
+    connect(compare_, &QPushButton::clicked, this, &CompareDialog::compareRequested);
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(browse_, &QPushButton::clicked, this, &CompareDialog::browse);
+    connect(align_, &QComboBox::currentIndexChanged, this, &CompareDialog::alignmentChanged);
+    connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) {
+        if (row >= 0 && static_cast<std::size_t>(row) < rowSamples_.size())
+            emit sampleChosen(rowSamples_[static_cast<std::size_t>(row)]);
+    });
+}
+
+QString CompareDialog::path() const { return path_->text().trimmed(); }
+
+void CompareDialog::setPath(const QString& path) { path_->setText(path); }
+
+Alignment CompareDialog::alignment(bool* ok) const
+{
+    Alignment a;
+    if (ok != nullptr)
+        *ok = true;
+    switch (align_->currentIndex()) {
+    case 1:
+        a.mode = Align::Start;
+        break;
+    case 2: {
+        a.mode = Align::Offset;
+        bool valid = false;
+        a.offset = offset_->text().trimmed().toLongLong(&valid);
+        if (!valid) {
+            a.offset = 0;
+            if (ok != nullptr)
+                *ok = false;
+        }
+        break;
+    }
+    default:
+        a.mode = Align::Trigger;
+    }
+    return a;
+}
+
+std::uint64_t CompareDialog::tolerance() const { return static_cast<std::uint64_t>(tolerance_->value()); }
+
+QString CompareDialog::channelLabel(int channel)
+{
+    return QStringLiteral("%1%2").arg((channel & 1) != 0 ? QLatin1Char('B') : QLatin1Char('A')).arg(channel >> 1);
+}
+
+void CompareDialog::showResult(const Result& result, const std::vector<FrameRow>& frames)
+{
+    table_->setRowCount(0);
+    rowSamples_.clear();
+    auto addRow = [this](const QString& a, const QString& b, const QString& c, std::uint64_t sample) {
+        const int row = table_->rowCount();
+        table_->insertRow(row);
+        table_->setItem(row, 0, new QTableWidgetItem(a));
+        table_->setItem(row, 1, new QTableWidgetItem(b));
+        table_->setItem(row, 2, new QTableWidgetItem(c));
+        rowSamples_.push_back(sample);
+    };
+    for (const ChannelDifference& d : result.channels)
+        addRow(channelLabel(d.channel), QString::number(d.differing), QString::number(d.firstDifference),
+               d.firstDifference);
+    for (const FrameRow& f : frames)
+        addRow(f.inShown ? QStringLiteral("Only here: %1").arg(f.text) : QStringLiteral("Only there: %1").arg(f.text),
+               QString(), QString::number(f.sample), f.sample);
+    QString text;
+    if (result.first >= result.end)
+        text = QStringLiteral("No sample of the shown capture meets one of the other at that alignment.");
+    else if (result.agree() && frames.empty())
+        text = QStringLiteral("The captures agree on samples %1 to %2.").arg(result.first).arg(result.end - 1);
+    else
+        text = QStringLiteral("Compared samples %1 to %2: %3 channel(s) differ, %4 decoded frame(s) in only one.")
+                   .arg(result.first)
+                   .arg(result.end - 1)
+                   .arg(result.channels.size())
+                   .arg(frames.size());
+    message_->setText(text);
+}
+
+void CompareDialog::showMessage(const QString& text)
+{
+    table_->setRowCount(0);
+    rowSamples_.clear();
+    message_->setText(text);
+}
+
+QString CompareDialog::message() const { return message_->text(); }
+
+void CompareDialog::browse()
+{
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QStringLiteral("Compare With"), path(),
+        QStringLiteral("Capture Files(*.nxc *.NXC *.vcd *.VCD *.csv *.CSV *.txt *.TXT *.sr *.SR);;All Files(*.*)"));
+    if (!chosen.isEmpty())
+        path_->setText(chosen);
+}
+
+void CompareDialog::alignmentChanged() { offset_->setEnabled(align_->currentIndex() == 2); }
+
+} // namespace nx::compare
