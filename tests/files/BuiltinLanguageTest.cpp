@@ -22,7 +22,8 @@ const std::vector<std::pair<const char*, const char*>> kMenuKeys = {
     {"80003", "Export As CSV File"}, {"80004", "Export As TXT File"}, {"80005", "Export As BMP File"},
     {"80006", "--"}, {"80007", "&Print..."}, {"80008", "Print Pre&view"}, {"80009", "P&rint Setup..."},
     {"80010", "--"}, {"80011", "E&xit"}, {"80012", "&Open Capture..."}, {"80013", "&Save Capture..."},
-    {"80014", "Recent Captures"}, {"8001400", "(Empty)"}, {"80015", "--"}, {"801", "&View"}, {"80100", "Toolbar"}, {"80101", "&Status Bar"},
+    {"80014", "Recent Captures"}, {"8001400", "(Empty)"}, {"80015", "--"},
+    {"80017", "Compare With..."}, {"801", "&View"}, {"80100", "Toolbar"}, {"80101", "&Status Bar"},
     {"80102", "Control Window"}, {"80103", "--"}, {"80104", "Show Grid"}, {"80105", "Show Mark"},
     {"80106", "Show Trigger"}, {"80107", "Show Measure"}, {"80108", "--"}, {"80109", "Background Color"},
     {"80110", "Application Look"}, {"8011000", "Default"}, {"8011001", "--"}, {"8011002", "Sky Style"},
@@ -132,19 +133,19 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     EXPECT_EQ(b.size() % 2, 0);
     // The described file is 7854 bytes; ours carries captions of our own for
     // the controls whose captions are not described, the threshold levels,
-    // the File menu's capture items, Analyzer's Find, View's Decoded Packets and Statistics,
+    // the File menu's capture items and Compare With, Analyzer's Find, View's Decoded Packets and Statistics,
     // the controls added to the decoder dialogs, the Python decoders' texts
-    // and texts of our own, and comes to 10034.
-    EXPECT_EQ(b.size(), 10034);
+    // and texts of our own, and comes to 10080.
+    EXPECT_EQ(b.size(), 10080);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 270);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 270);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 270);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 271);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 271);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 271);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 271);
+    ASSERT_EQ(lines.size(), 272);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -165,8 +166,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
     for (const auto& [k, t] : kOwnStrings)
         expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 270u);
-    ASSERT_EQ(lines.size(), 271);
+    ASSERT_EQ(expected.size(), 271u);
+    ASSERT_EQ(lines.size(), 272);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];
