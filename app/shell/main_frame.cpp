@@ -11,6 +11,7 @@
 #include "status_texts.h"
 #include "win_message.h"
 
+#include <nx/decoders/LongDecodeIndicator.h>
 #include <nx/language/LanguageManager.h>
 #include <nx/measure/COutputWnd.h>
 #include <nx/namepane/CFileView.h>
@@ -258,6 +259,8 @@ void CMainFrame::buildStatusBar()
     bar->addWidget(statePane_);
     bar->addWidget(progress_);
     bar->addWidget(filler, 1);
+    // A user's decoder working through a capture: how far, and Cancel.
+    bar->addPermanentWidget(new nx::decoders::LongDecodeIndicator(bar));
     bar->addPermanentWidget(datePane_);
 
     iconPane_->setPixmap(absentIcon());

@@ -3,6 +3,7 @@
 // with real mouse and key events on the offscreen platform.
 #include <nx/decoders/CPacketPane.h>
 #include <nx/decoders/DecoderSettings.h>
+#include <nx/decoders/LongDecodeIndicator.h>
 #include <nx/decoders/PacketDecoder.h>
 #include <nx/decoders/PacketModel.h>
 #include <nx/decoders/ProtocolBandPainter.h>
@@ -274,8 +275,9 @@ int pixels(const nx::Surface& s, nx::ColorRef c, const nx::Rect& r)
 }
 
 // A deep capture's script band is decoded off the paint: progress repaints
-// it while the script runs, and once the user stops the script the band
-// says so in the colour of trouble.
+// it while the script runs, the status bar's indicator names it with its
+// progress, and once the user clicks its Cancel the band says so in the
+// colour of trouble.
 TEST_F(ScriptWindow, AStoppedScriptBandSaysSo)
 {
     const std::string code = "import time\n"
@@ -302,12 +304,20 @@ TEST_F(ScriptWindow, AStoppedScriptBandSaysSo)
     bands.draw(s, row, 1, data);
     EXPECT_TRUE(bands.preparing());
     EXPECT_EQ(pixels(s, nx::decoders::kBandTroubleColor, row), 0);
+    QWidget bar;
+    auto* indicator = new nx::decoders::LongDecodeIndicator(&bar);
+    bar.resize(400, 40);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
     // 600000 frames of 0.1 ms or more: a minute unless stopped.
-    QTRY_VERIFY_WITH_TIMEOUT(repaints.load() >= 1 && nx::protocols::longDecodeState().running > 0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(repaints.load() >= 1 && indicator->isVisible(), 10000);
+    EXPECT_TRUE(indicator->label()->text().startsWith(QStringLiteral("Decoding Slow... ")))
+        << indicator->label()->text().toStdString();
     EXPECT_TRUE(bands.preparing());
-    nx::protocols::stopLongDecodes();
+    QTest::mouseClick(indicator->cancelButton(), Qt::LeftButton);
     bands.waitIdle();
     EXPECT_FALSE(bands.preparing());
+    QTRY_VERIFY_WITH_TIMEOUT(!indicator->isVisible(), 2000);
     s.fillRect(row, 0);
     bands.draw(s, row, 1, data);
     EXPECT_GT(pixels(s, nx::decoders::kBandTroubleColor, row), 0);
