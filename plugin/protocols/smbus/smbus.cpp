@@ -107,6 +107,8 @@ public:
                 detail::appendClassic(nx::decode::decodeI2c(in.samples, i2c_, {in.cancel}), 8, f);
             },
             [&](const Frames& lower, const detail::LowerKinds& k) {
+                // At most a row a byte below: room made once, not by doubling.
+                out.rows.reserve(out.rows.size() + lower.rows.size());
                 std::vector<Item> t;
                 for (const Frame& f : lower.rows) {
                     if (f.kind == k.start || f.kind == k.stop) {

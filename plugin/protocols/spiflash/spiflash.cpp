@@ -66,6 +66,7 @@ public:
         fourByte_ = false;
         if (input.lower != nullptr && input.lowerKinds != nullptr && input.lowerFlags != nullptr) {
             const detail::LowerKinds k(*input.lowerKinds, *input.lowerFlags);
+            out.rows.reserve(out.rows.size() + input.lower->rows.size()); // at most a row a byte
             std::vector<Byte> cmd;
             for (const Frame& f : input.lower->rows) {
                 if (f.kind != k.data || f.text != 0)
