@@ -125,7 +125,8 @@ struct Walk {
     }
 
     // The edges of one block: bit i of `e` is an edge at base + i.
-    void edgesOf(std::uint64_t e, std::uint32_t base, const std::uint32_t* words, unsigned channel)
+    [[gnu::always_inline]] void edgesOf(std::uint64_t e, std::uint32_t base, const std::uint32_t* words,
+                                        unsigned channel)
     {
         if (e == 0)
             return;
@@ -273,8 +274,8 @@ Levels64 pickLevels64()
 
 // One pass over the range, 64 samples a step.
 template <typename Levels>
-void scan(Walk& walk, const std::uint32_t* words, unsigned channel, std::uint32_t from, std::uint32_t to,
-          Levels levels64)
+[[gnu::always_inline]] inline void scan(Walk& walk, const std::uint32_t* words, unsigned channel,
+                                        std::uint32_t from, std::uint32_t to, Levels levels64)
 {
     // Samples from + 1 .. to - 1 can be edges; prev holds the level before each block.
     std::uint64_t prev = (words[from] >> channel) & 1u;
@@ -292,6 +293,24 @@ void scan(Walk& walk, const std::uint32_t* words, unsigned channel, std::uint32_
         walk.edgesOf((l ^ ((l << 1) | prev)) & keep, base, words, channel);
     }
 }
+
+#if defined(NX_STATS_AVX2)
+// The same pass built for processors with AVX2 and the bit instructions that
+// come with it: one instruction each to find and to clear the lowest edge.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) void scanAvx2(Walk& walk, const std::uint32_t* words,
+                                                              unsigned channel, std::uint32_t from,
+                                                              std::uint32_t to)
+{
+    scan(walk, words, channel, from, to,
+         [](const std::uint32_t* w, unsigned c) { return levels64Avx2(w, c); });
+}
+
+bool haveAvx2Bmi()
+{
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2")
+           && __builtin_cpu_supports("popcnt");
+}
+#endif
 
 } // namespace
 
@@ -311,8 +330,16 @@ ChannelStats channelStats(std::span<const std::uint32_t> words, int channel, std
     walk.direct = std::min<std::uint32_t>(r.to - r.from, 1u << 16);
     walk.table.assign(2 * static_cast<std::size_t>(walk.direct), 0);
     const auto c = static_cast<unsigned>(channel);
-    static const Levels64 levels64 = pickLevels64();
-    scan(walk, words.data(), c, r.from, r.to, levels64);
+#if defined(NX_STATS_AVX2)
+    static const bool avx2Bmi = haveAvx2Bmi();
+    if (avx2Bmi) {
+        scanAvx2(walk, words.data(), c, r.from, r.to);
+    } else
+#endif
+    {
+        static const Levels64 levels64 = pickLevels64();
+        scan(walk, words.data(), c, r.from, r.to, levels64);
+    }
 
     const std::uint32_t lastRise = walk.last;
     walk.finish();
