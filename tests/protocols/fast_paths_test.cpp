@@ -2,6 +2,7 @@
 // line packed a bit a sample, and the filtered copy kept from one decode to
 // the next.
 #include "../../plugin/protocols/src/bits.h"
+#include "../../plugin/protocols/src/classic.h"
 #include "../../plugin/protocols/src/clocked.h"
 #include "../../plugin/protocols/src/line_bits.h"
 
@@ -114,6 +115,30 @@ TEST(FastPaths, ClockEdgesMatchAPlainWalk)
                     EXPECT_EQ(k, plain.size()) << n << " " << maxRun << " " << clock << " " << rising;
                 }
             }
+        }
+    }
+}
+
+TEST(FastPaths, I2cCopiedInBatchesMatchesTheWholeList)
+{
+    std::mt19937 rng(20261217);
+    std::string error;
+    const auto i2c = parseInstance("i2c:scl=A3,sda=A9", error); // channels 6 and 18
+    ASSERT_TRUE(i2c) << error;
+    // Busy lines give conditions and bytes in every few samples: many
+    // batches, and ones that end inside a byte.
+    for (const std::size_t n : {0u, 2u, 100u, 5000u, 300001u}) {
+        for (const int maxRun : {1, 2, 4, 9}) {
+            const auto w = randomRuns(rng, n, maxRun);
+            Frames whole;
+            detail::appendClassic(nx::decode::decodeI2c(w, nx::decode::I2cSettings{6, 18}), 8, whole);
+            const auto got = decodeInstances({*i2c}, w, 1e-6);
+            ASSERT_EQ(got.size(), 1u);
+            EXPECT_TRUE(got[0].error.empty()) << got[0].error;
+            ASSERT_EQ(got[0].frames.rows.size(), whole.rows.size()) << n << " " << maxRun;
+            EXPECT_TRUE(got[0].frames.rows == whole.rows) << n << " " << maxRun;
+            if (n == 300001u && maxRun > 1) // one run length: SCL and SDA move together
+                EXPECT_GT(whole.rows.size(), 10000u); // several batches
         }
     }
 }

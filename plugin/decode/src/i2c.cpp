@@ -1,5 +1,6 @@
 // I2C: an event loop over the samples where SCL or SDA changes.
 #include "nx/decode/decoders.h"
+#include "nx/decode/i2c_batches.h"
 
 #include "scan.h"
 
@@ -182,19 +183,22 @@ private:
 #endif
 };
 
-} // namespace
-
-Frames decodeI2c(Samples samples, const I2cSettings& s, DecodeControl control)
+// Decodes into `out`; with `take`, hands `out` on whenever it holds a
+// batch, and at the end, emptying it each time.
+void runI2c(Samples samples, const I2cSettings& s, DecodeControl control, Frames& out,
+            const std::function<void(const Frames&)>* take)
 {
-    Frames out;
-    if (!usable(s) || samples.empty()) {
-        return out;
-    }
+    constexpr std::size_t kBatch = 2048;
     const std::uint32_t* w = samples.data();
     const auto count = static_cast<std::uint32_t>(samples.size());
-    out.reserve(detail::frameReserve(count));
     const std::uint32_t sclBit = 1u << s.scl;
     const std::uint32_t sdaBit = 1u << s.sda;
+    const auto handOn = [&] {
+        if (take != nullptr && !out.empty()) {
+            (*take)(out);
+            out.clear();
+        }
+    };
 
     ByteCollector bytes(out);
     detail::CancelCheck cancel(control.cancel);
@@ -215,12 +219,40 @@ Frames decodeI2c(Samples samples, const I2cSettings& s, DecodeControl control)
         } else {
             bytes.fallingEdge(i);
         }
+        if (out.size() >= kBatch) {
+            handOn();
+        }
     });
     if (control.cancel != nullptr && __atomic_load_n(control.cancel, __ATOMIC_RELAXED) != 0) {
-        return out;
+        handOn();
+        return;
     }
     bytes.end(count); // a byte cut by the end; complete when its ninth bit came
+    handOn();
+}
+
+} // namespace
+
+Frames decodeI2c(Samples samples, const I2cSettings& s, DecodeControl control)
+{
+    Frames out;
+    if (!usable(s) || samples.empty()) {
+        return out;
+    }
+    out.reserve(detail::frameReserve(static_cast<std::uint32_t>(samples.size())));
+    runI2c(samples, s, control, out, nullptr);
     return out;
+}
+
+void decodeI2cInBatches(Samples samples, const I2cSettings& s, DecodeControl control,
+                        const std::function<void(const Frames&)>& take)
+{
+    if (!usable(s) || samples.empty()) {
+        return;
+    }
+    Frames batch;
+    batch.reserve(4096);
+    runI2c(samples, s, control, batch, &take);
 }
 
 } // namespace nx::decode

@@ -3,6 +3,8 @@
 #include "../src/classic.h"
 #include "../src/modules.h"
 
+#include <nx/decode/i2c_batches.h>
+
 namespace nx::protocols {
 namespace {
 
@@ -11,7 +13,11 @@ public:
     explicit I2cDecoder(const nx::decode::I2cSettings& s) : s_(s) {}
     void decode(const Input& input, Frames& out) override
     {
-        detail::appendClassic(nx::decode::decodeI2c(input.samples, s_, {input.cancel}), 8, out);
+        // Copied a batch at a time while it decodes: a busy bus's frames are
+        // not written twice over fresh memory.
+        out.rows.reserve(out.rows.size() + input.samples.size() / 32 + 16);
+        nx::decode::decodeI2cInBatches(input.samples, s_, {input.cancel},
+                                       [&](const nx::decode::Frames& batch) { detail::appendClassic(batch, 8, out); });
     }
 
 private:

@@ -6,6 +6,7 @@
 
 #include <nx/decode/decoders.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ inline constexpr std::uint32_t kClassicQuietFlags = nx::decode::kRead | nx::deco
 // Appends the decode library's frames as rows; data words have `bits` bits, addresses 7.
 inline void appendClassic(const nx::decode::Frames& in, int bits, Frames& out)
 {
-    out.rows.reserve(out.rows.size() + in.size());
+    const std::size_t need = out.rows.size() + in.size();
+    if (need > out.rows.capacity()) // batch by batch: grows by doubling
+        out.rows.reserve(std::max(need, out.rows.capacity() * 2));
     for (const nx::decode::Frame& f : in) {
         Frame r;
         r.start = f.start;
