@@ -11,6 +11,7 @@
 #include <nx/history/AutoSaveDialog.h>
 #include <nx/history/AutoSaver.h>
 #include <nx/history/CaptureHistory.h>
+#include <nx/history/HistoryPreferences.h>
 #include <nx/view/CNXView.h>
 
 #include <QMessageBox>
@@ -31,6 +32,9 @@ void DocumentWindow::setUpAutoSave()
             input.workspace = std::span<const std::uint8_t>(setUp.data(), setUp.size());
             return nx::files::writeCaptureFile(path, input, &error);
         });
+    // The user's settings of the last run: the history's budget, and auto-saving as it was left.
+    history_->setBudget(nx::history::loadHistoryBudget());
+    autoSaver_->setSettings(nx::history::loadAutoSaveSettings());
     connect(view_, &CNXView::measurementTick, this, [this] { autoSaveNew(); });
 }
 
@@ -71,11 +75,14 @@ void DocumentWindow::showAutoSave()
     dialog.setSettings(autoSaver_->settings());
     if (autoSaver_->stopped())
         dialog.setStatus(QString::fromStdString(autoSaver_->message()));
+    dialog.setBudget(history_->budget(), nx::history::CaptureHistory::physicalMemory() / 2);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (!autoSaver_->settings().enabled)
         autoSavedUpTo_ = history_->newestSerial(); // from the next capture on
     autoSaver_->setSettings(dialog.settings());
+    nx::history::storeAutoSaveSettings(dialog.settings());
+    nx::history::storeHistoryBudget(history_->setBudget(dialog.budget()));
 }
 
 } // namespace nx::shell

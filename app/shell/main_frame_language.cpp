@@ -11,6 +11,7 @@
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/files/DataExport.h>
+#include <nx/history/HistoryPane.h>
 #include <nx/language/LanguageManager.h>
 #include <nx/language/TranslateDialog.h>
 #include <nx/namepane/CFileView.h>
@@ -114,6 +115,9 @@ void CMainFrame::applyLanguage(int index)
         packets_->setWindowTitle(a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
     if (QAction* a = action(nx::cmd::ShowStatistics))
         stats_->setWindowTitle(a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
+    if (QAction* a = action(nx::cmd::ShowHistory))
+        history_->setWindowTitle(a->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&')));
+    static_cast<nx::history::HistoryPane*>(history_->widget())->retranslate();
     showActiveStats();
 
     // The status bar is rewritten in the new language: each open document

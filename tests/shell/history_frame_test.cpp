@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <QCheckBox>
 #include <QDockWidget>
@@ -104,11 +105,12 @@ TEST_F(HistoryFrameTest, AClickShowsAnOlderCaptureWhileCapturingGoesOnAndFollowR
 }
 
 // Setup > Auto Save..., filled in with real clicks and typing while the
-// dialog runs: the folder and "on".
-void fillAutoSave(const QString& folder)
+// dialog runs: the folder, "on" (or off) and the history's budget in MiB
+// when one is given.
+void fillAutoSave(const QString& folder, bool turnOn = true, const QString& budgetMiB = {})
 {
     auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, folder] {
+    QObject::connect(timer, &QTimer::timeout, [timer, folder, turnOn, budgetMiB] {
         nx::history::AutoSaveDialog* dialog = nullptr;
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* d = qobject_cast<nx::history::AutoSaveDialog*>(w); d && d->isVisible())
@@ -121,8 +123,13 @@ void fillAutoSave(const QString& folder)
         auto* on = dialog->findChild<QCheckBox*>(QStringLiteral("enabled"));
         edit->selectAll();
         QTest::keyClicks(edit, folder);
-        if (!on->isChecked())
+        if (on->isChecked() != turnOn)
             QTest::mouseClick(on, Qt::LeftButton, {}, QPoint(5, on->height() / 2));
+        if (!budgetMiB.isEmpty()) {
+            auto* budget = dialog->findChild<QSpinBox*>(QStringLiteral("historyBudget"));
+            budget->selectAll();
+            QTest::keyClicks(budget, budgetMiB);
+        }
         auto* ok = dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
         EXPECT_TRUE(ok->isEnabled());
         QTest::mouseClick(ok, Qt::LeftButton);
@@ -172,6 +179,45 @@ TEST_F(HistoryFrameTest, AutoSaveWritesEachNewCaptureAndStopsWithAMessageWhenItC
     EXPECT_TRUE(messages.front().contains(QStringLiteral("Auto Save stopped"))) << messages.front().toStdString();
     EXPECT_TRUE(doc_->autoSaver().stopped());
     EXPECT_GE(doc_->history().size(), 1u);
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(HistoryFrameTest, AutoSaveAndTheHistoryBudgetAreKeptForTheNextStart)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("nx_autosave_kept_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const QString runs = QString::fromStdString((dir / "runs").string());
+    const auto restart = [this] {
+        frame_.reset();
+        frame_ = std::make_unique<CMainFrame>(0);
+        frame_->resize(1200, 800);
+        frame_->show();
+        doc_ = frame_->newDocument();
+    };
+
+    fillAutoSave(runs, true, QStringLiteral("300"));
+    frame_->action(nx::cmd::AutoSave)->trigger();
+    ASSERT_TRUE(doc_->autoSaver().settings().enabled);
+    EXPECT_EQ(doc_->history().budget(), std::uint64_t{300} << 20);
+
+    // The next start: on, into the same folder, within the same budget; new
+    // captures go on being written there.
+    restart();
+    ASSERT_NE(doc_, nullptr);
+    EXPECT_TRUE(doc_->autoSaver().settings().enabled);
+    EXPECT_EQ(doc_->autoSaver().settings().folder, dir / "runs");
+    EXPECT_EQ(doc_->history().budget(), std::uint64_t{300} << 20);
+    EXPECT_TRUE(waitUntil([&] { return !nx::history::seriesFiles(dir / "runs").empty(); }));
+
+    // Turned off, it starts off the next time and keeps its folder.
+    fillAutoSave(runs, false);
+    frame_->action(nx::cmd::AutoSave)->trigger();
+    restart();
+    ASSERT_NE(doc_, nullptr);
+    EXPECT_FALSE(doc_->autoSaver().settings().enabled);
+    EXPECT_EQ(doc_->autoSaver().settings().folder, dir / "runs");
     std::filesystem::remove_all(dir);
 }
 

@@ -1,6 +1,8 @@
 #include "nx/history/HistoryPane.h"
 
 #include <nx/acquisition/SettingsTables.h>
+#include <nx/language/LanguageTable.h>
+#include <nx/language/TranslateDialog.h>
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -12,6 +14,20 @@
 #include <algorithm>
 
 namespace nx::history {
+
+namespace {
+// Texts of the pane in the language files.
+enum : int {
+    kTimeText = 10340,
+    kDepthText,
+    kRateText,
+    kTriggerText,
+    kStopWhenText,
+    kMatchedText,
+    kNotMatchedText,
+    kFollowText,
+};
+} // namespace
 
 HistoryPane::HistoryPane(QWidget* parent) : QWidget(parent)
 {
@@ -46,14 +62,32 @@ HistoryPane::HistoryPane(QWidget* parent) : QWidget(parent)
     });
 }
 
-QStringList HistoryPane::rowTexts(const EntryInfo& e)
+void HistoryPane::retranslate()
+{
+    table_->setHorizontalHeaderLabels({text(kTimeText, "Time"), text(kDepthText, "Depth"), text(kRateText, "Rate"),
+                                       text(kTriggerText, "Trigger"), text(kStopWhenText, "Stop when")});
+    follow_->setText(text(kFollowText, "Follow newest"));
+    yes_ = text(kMatchedText, "matched");
+    no_ = text(kNotMatchedText, "no");
+    const std::vector<EntryInfo> entries = std::move(listed_);
+    listed_.clear(); // the rows are written again
+    setEntries(entries);
+}
+
+QString HistoryPane::text(int id, const char* english) const
+{
+    const std::optional<QString> t = nx::language::languageTableFor(this).find(id);
+    return t && !t->isEmpty() ? *t : QString::fromUtf8(english);
+}
+
+QStringList HistoryPane::rowTexts(const EntryInfo& e, const QString& yes, const QString& no)
 {
     const QDateTime time = QDateTime::fromMSecsSinceEpoch(
         std::chrono::duration_cast<std::chrono::milliseconds>(e.time.time_since_epoch()).count());
     const QString rate = e.rateIndex >= 0 && e.rateIndex < kRateCount
                              ? QString::fromUtf8(rateList[static_cast<std::size_t>(e.rateIndex)].label)
                              : QStringLiteral("?");
-    const QString matched = !e.matched ? QString() : *e.matched ? QStringLiteral("matched") : QStringLiteral("no");
+    const QString matched = !e.matched ? QString() : *e.matched ? yes : no;
     return {time.toString(QStringLiteral("HH:mm:ss.zzz")), QString::number(e.sampleCount), rate,
             QString::number(e.triggerSample), matched};
 }
@@ -77,7 +111,8 @@ void HistoryPane::setEntries(const std::vector<EntryInfo>& entries)
     int row = 0;
     for (auto it = entries.rbegin(); it != entries.rend(); ++it, ++row) {
         serials_.push_back(it->serial);
-        const QStringList texts = rowTexts(*it);
+        const QStringList texts =
+            rowTexts(*it, yes_, no_);
         for (int column = 0; column < texts.size(); ++column) {
             auto* item = new QTableWidgetItem(texts[column]);
             if (column > 0 && column < 4)

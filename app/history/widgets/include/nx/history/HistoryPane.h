@@ -31,8 +31,13 @@ public:
     bool followNewest() const;
     void setFollowNewest(bool follow);
 
-    // Column texts of one entry, as the pane shows them.
-    static QStringList rowTexts(const EntryInfo& entry);
+    // Takes the texts again from the language of the window it is in.
+    void retranslate();
+
+    // Column texts of one entry, as the pane shows them; `yes` and `no` say
+    // whether a "Stop when" expression matched.
+    static QStringList rowTexts(const EntryInfo& entry, const QString& yes = QStringLiteral("matched"),
+                                const QString& no = QStringLiteral("no"));
 
 signals:
     void entryChosen(quint64 serial);
@@ -45,12 +50,15 @@ private:
     void step(int towardsNewer);
     void markShown();
     void choose(std::uint64_t serial);
+    QString text(int id, const char* english) const;
 
     QTableWidget* table_;
     QCheckBox* follow_;
     std::vector<EntryInfo> listed_;       // as last given
     std::vector<std::uint64_t> serials_; // row order: newest first
     std::uint64_t shown_ = 0;
+    QString yes_ = QStringLiteral("matched"); // a "Stop when" expression matched
+    QString no_ = QStringLiteral("no");
 };
 
 } // namespace nx::history
