@@ -93,6 +93,8 @@ void Surface::Impl::hspan(const Target& t, int y, int x0, int x1, ColorRef c)
     }
     if (t.fast) {
         std::fill_n(bits + std::ptrdiff_t(y) * stride + x0, x1 - x0, toArgb(c));
+    } else if (vector) {
+        vectorRect(x0, y, x1 - x0, 1, c);
     } else {
         p->fillRect(QRect(x0, y, x1 - x0, 1), toQColor(c));
     }
@@ -113,6 +115,8 @@ void Surface::Impl::vspan(const Target& t, int x, int y0, int y1, ColorRef c)
         const std::uint32_t v = toArgb(c);
         std::uint32_t* px = bits + std::ptrdiff_t(y0) * stride + x;
         for (int y = y0; y < y1; ++y, px += stride) *px = v;
+    } else if (vector) {
+        vectorRect(x, y0, 1, y1 - y0, c);
     } else {
         p->fillRect(QRect(x, y0, 1, y1 - y0), toQColor(c));
     }
@@ -131,6 +135,8 @@ void Surface::Impl::fill(const Rect& r, ColorRef c)
     if (t.fast) {
         const std::uint32_t v = toArgb(c);
         for (int y = top; y < bb; ++y) std::fill_n(bits + std::ptrdiff_t(y) * stride + l, rr - l, v);
+    } else if (vector) {
+        vectorRect(l, top, rr - l, bb - top, c);
     } else {
         p->fillRect(QRect(l, top, rr - l, bb - top), toQColor(c));
     }
@@ -184,6 +190,8 @@ void Surface::Impl::plot(const Target& t, int x, int y, ColorRef c)
     }
     if (t.fast) {
         bits[std::ptrdiff_t(y) * stride + x] = toArgb(c);
+    } else if (vector) {
+        vectorRect(x, y, 1, 1, c);
     } else {
         p->fillRect(QRect(x, y, 1, 1), toQColor(c));
     }
@@ -248,10 +256,31 @@ void Surface::Impl::line(int x0, int y0, int x1, int y1)
         return;
     }
 
-    // Minor coordinate of step i: minor0 + floor((2 i dMinor + n) / 2n),
-    // i.e. the nearest pixel with halves rounded up, stepped incrementally.
     const long long dMinor = xMajor ? dy : dx;
     const long long minor0 = xMajor ? y0 : x0;
+    // Lines that step across many rows and columns go to vector painters as
+    // one band each (per run of the pattern); shorter ones as their pixels,
+    // which merge with their neighbours' into spans.
+    constexpr long long kBandSteps = 16;
+    if (vector && std::llabs(dMinor) >= kBandSteps) {
+        if (!pat) {
+            band(xMajor, m0, sMajor, minor0, dMinor, n, i0, i1, fg);
+            return;
+        }
+        for (long long i = i0; i < i1;) {
+            bool on;
+            int left;
+            patternAt(*pat, int((phase0 + i) % pat->length), on, left);
+            const long long e = std::min(i1, i + left);
+            if (on) band(xMajor, m0, sMajor, minor0, dMinor, n, i, e, fg);
+            else if (opaque) band(xMajor, m0, sMajor, minor0, dMinor, n, i, e, bg);
+            i = e;
+        }
+        return;
+    }
+
+    // Minor coordinate of step i: minor0 + floor((2 i dMinor + n) / 2n),
+    // i.e. the nearest pixel with halves rounded up, stepped incrementally.
     const long long den = 2 * n;
     const __int128 num0 = (__int128)2 * i0 * dMinor + n;
     long long q = floorDiv(num0, den);
@@ -282,6 +311,132 @@ void Surface::Impl::line(int x0, int y0, int x1, int y1)
             rem += den;
             --q;
         }
+    }
+}
+
+void Surface::Impl::band(bool xMajor, long long m0, int sMajor, long long minor0, long long dMinor, long long n,
+                         long long a, long long e, ColorRef c)
+{
+    // Step i's pixel spans [m0 + i sMajor, +1) along the major axis, and its
+    // minor place is minor0 + i dMinor / n rounded; the band is a pixel wide
+    // across the major axis around that exact place, so it covers each
+    // column (or row) as much as the pixel does, at most half a pixel off.
+    const double slope = double(dMinor) / double(n); // minor per step
+    auto corner = [&](double step, double majorEdge, double off) {
+        const double minor = double(minor0) + step * slope + off;
+        return xMajor ? QPointF(majorEdge, minor) : QPointF(minor, majorEdge);
+    };
+    // The outer edges of the first and last pixel, half a step before and after their centres.
+    const double ma = double(m0 + a * sMajor) + (sMajor > 0 ? 0.0 : 1.0);
+    const double mb = double(m0 + (e - 1) * sMajor) + (sMajor > 0 ? 1.0 : 0.0);
+    const double sa = double(a) - 0.5, sb = double(e) - 0.5;
+    const QPointF pts[4] = {corner(sa, ma, 0.0), corner(sb, mb, 0.0), corner(sb, mb, 1.0), corner(sa, ma, 1.0)};
+    vectorPolygon(pts, 4, c);
+}
+
+void Surface::Impl::vectorColor(ColorRef c)
+{
+    // A batch stays bounded; its size is what gets merged at once.
+    constexpr std::size_t kMaxPending = std::size_t(1) << 18;
+    if (pendingCount > 0 && (c != pendingColor || pendingCount >= kMaxPending)) flush();
+    pendingColor = c;
+    ++pendingCount;
+}
+
+void Surface::Impl::vectorRect(int x, int y, int w, int h, ColorRef c)
+{
+    if (w <= 0 || h <= 0) return;
+    vectorColor(c);
+    // Short ones row by row, so that neighbours of the same colour merge.
+    constexpr int kMergeRows = 64;
+    if (h > kMergeRows) {
+        pendingRects.emplace_back(x, y, w, h);
+        return;
+    }
+    for (int r = 0; r < h; ++r) pendingSpans.push_back({y + r, x, x + w});
+}
+
+void Surface::Impl::vectorPolygon(const QPointF* pts, int n, ColorRef c)
+{
+    vectorColor(c);
+    // Shapes of one colour may overlap: all are added turning the same way so
+    // that the nonzero rule fills their union.
+    double area = 0;
+    for (int i = 0; i < n; ++i) {
+        const QPointF& a = pts[i];
+        const QPointF& b = pts[(i + 1) % n];
+        area += a.x() * b.y() - b.x() * a.y();
+    }
+    const bool reversed = area < 0;
+    auto at = [&](int i) { return pts[reversed ? n - 1 - i : i]; };
+    pendingPath.moveTo(at(0));
+    for (int i = 1; i < n; ++i) pendingPath.lineTo(at(i));
+    pendingPath.closeSubpath();
+}
+
+void Surface::Impl::flush()
+{
+    if (pendingCount == 0) return;
+    pendingCount = 0;
+    if (!pendingSpans.empty()) {
+        // Each row's spans joined where they touch or overlap ...
+        std::sort(pendingSpans.begin(), pendingSpans.end(), [](const Span& a, const Span& b) {
+            return a.y != b.y ? a.y < b.y : a.x0 < b.x0;
+        });
+        std::size_t out = 0;
+        for (const Span& sp : pendingSpans) {
+            if (out > 0) {
+                Span& last = pendingSpans[out - 1];
+                if (last.y == sp.y && sp.x0 <= last.x1) {
+                    last.x1 = std::max(last.x1, sp.x1);
+                    continue;
+                }
+            }
+            pendingSpans[out++] = sp;
+        }
+        pendingSpans.resize(out);
+        // ... and the same span on the rows below added to its rectangle.
+        std::size_t rowBegin = 0, prevBegin = 0, prevEnd = 0;
+        std::vector<int> prevRect, rowRect; // rectangle of each span of the previous and this row
+        while (rowBegin < out) {
+            const int y = pendingSpans[rowBegin].y;
+            std::size_t rowEnd = rowBegin;
+            while (rowEnd < out && pendingSpans[rowEnd].y == y) ++rowEnd;
+            const bool follows = prevEnd > prevBegin && pendingSpans[prevBegin].y == y - 1;
+            rowRect.assign(rowEnd - rowBegin, -1);
+            std::size_t k = prevBegin;
+            for (std::size_t i = rowBegin; i < rowEnd; ++i) {
+                const Span& sp = pendingSpans[i];
+                if (follows) {
+                    while (k < prevEnd && pendingSpans[k].x0 < sp.x0) ++k;
+                    if (k < prevEnd && pendingSpans[k].x0 == sp.x0 && pendingSpans[k].x1 == sp.x1) {
+                        const int r = prevRect[k - prevBegin];
+                        pendingRects[std::size_t(r)].setBottom(y);
+                        rowRect[i - rowBegin] = r;
+                        continue;
+                    }
+                }
+                rowRect[i - rowBegin] = int(pendingRects.size());
+                pendingRects.emplace_back(sp.x0, y, sp.x1 - sp.x0, 1);
+            }
+            prevBegin = rowBegin;
+            prevEnd = rowEnd;
+            prevRect.swap(rowRect);
+            rowBegin = rowEnd;
+        }
+        pendingSpans.clear();
+    }
+    const QColor color = toQColor(pendingColor);
+    if (!pendingRects.empty()) {
+        p->setPen(Qt::NoPen);
+        p->setBrush(color);
+        p->drawRects(pendingRects.data(), int(pendingRects.size()));
+        pendingRects.clear();
+    }
+    if (!pendingPath.isEmpty()) {
+        pendingPath.setFillRule(Qt::WindingFill);
+        p->fillPath(pendingPath, color);
+        pendingPath.clear();
     }
 }
 
@@ -403,6 +558,7 @@ void Surface::lineTo(int x, int y)
     }
     if (d->s.pen.width > 1) { // wide pens: solid, round ends, through the painter
         QPen qp(toQColor(d->s.pen.color), d->s.pen.width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        d->flush();
         d->p->setPen(qp);
         d->p->drawLine(a.x, a.y, x, y);
         return;

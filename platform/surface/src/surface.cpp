@@ -2,6 +2,7 @@
 #include "surface_impl.h"
 
 #include <QtGui/QImage>
+#include <QtGui/QPaintEngine>
 #include <QtGui/QPainter>
 
 #include <algorithm>
@@ -42,6 +43,14 @@ void Surface::Impl::attach(QPainter* painter)
         devW = int(std::lround(pxW / scale));
         devH = int(std::lround(pxH / scale));
     }
+    switch (p->paintEngine() ? p->paintEngine()->type() : QPaintEngine::Raster) {
+    case QPaintEngine::Pdf:
+    case QPaintEngine::Picture:
+    case QPaintEngine::SVG:
+    case QPaintEngine::Windows:
+    case QPaintEngine::MacPrinter: vector = scale == 1.0; break;
+    default: break;
+    }
     if (devType == QInternal::Image) {
         img = static_cast<QImage*>(dev);
         if (isDirectFormat(*img)) {
@@ -81,6 +90,7 @@ Surface::Impl::Target Surface::Impl::target() const
 void Surface::Impl::applyClip()
 {
     if (!active) return;
+    flush(); // what was drawn so far keeps the clip it was drawn with
     if (s.hasClip) {
         // Limited to a range QRect can hold; far beyond any device either way.
         auto lim = [](int v) { return std::clamp(v, -(1 << 29), 1 << 29); };
@@ -125,6 +135,7 @@ Surface::Surface(QPainter& painter) : d(std::make_unique<Impl>())
 
 Surface::~Surface()
 {
+    if (d->active) d->flush();
     if (d->callerPainter) {
         if (d->active) d->p->restore();
     } else if (d->ownedPainter && d->ownedPainter->isActive()) {
@@ -132,7 +143,11 @@ Surface::~Surface()
     }
 }
 
-QPainter& Surface::painter() { return *d->p; }
+QPainter& Surface::painter()
+{
+    if (d->active) d->flush();
+    return *d->p;
+}
 QImage* Surface::image() { return d->img; }
 const QImage* Surface::image() const { return d->img; }
 int Surface::width() const { return d->devW; }
@@ -231,11 +246,13 @@ void Surface::bitBlt(int x, int y, int w, int h, const Surface& src, int sx, int
     if (!d->active || !sd.img || w <= 0 || h <= 0) return;
     const Impl::Target t = d->target();
     if (d->scale != 1.0 || sd.scale != 1.0) { // both sides in logical pixels
+        d->flush();
         d->p->drawImage(QRectF(x, y, w, h), *sd.img,
                         QRectF(sx * sd.scale, sy * sd.scale, w * sd.scale, h * sd.scale));
         return;
     }
     if (!(t.fast && sd.bits)) {
+        d->flush();
         d->p->drawImage(QRect(x, y, w, h), *sd.img, QRect(sx, sy, w, h));
         return;
     }
@@ -261,6 +278,7 @@ void Surface::bitBlt(int x, int y, int w, int h, const Surface& src, int sx, int
 void Surface::stretchBlt(const Rect& dst, const Surface& src, const Rect& srcRect)
 {
     if (!d->active || !src.d->img) return;
+    d->flush();
     if (src.d->scale != 1.0) {
         const double k = src.d->scale;
         d->p->drawImage(QRectF(dst.left, dst.top, dst.width(), dst.height()), *src.d->img,

@@ -5,6 +5,8 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
+#include <QtCore/QRect>
+#include <QtGui/QPainterPath>
 
 #include <cmath>
 #include <cstdint>
@@ -40,6 +42,21 @@ struct Surface::Impl {
     QPainter* p = nullptr;
     bool callerPainter = false;
     bool active = false;
+    // The painter records shapes rather than pixels (PDF, printer, print
+    // preview): slanted lines go out as one shape each instead of a
+    // rectangle per pixel.
+    bool vector = false;
+    // Fills of one colour gathered on such painters and drawn, merged, before
+    // anything else goes to the painter (flush()): rows of pixels joined into
+    // spans and rectangles, larger rectangles, and slanted bands.
+    struct Span {
+        int y, x0, x1;
+    };
+    std::vector<Span> pendingSpans;
+    std::vector<QRect> pendingRects;
+    QPainterPath pendingPath;
+    ColorRef pendingColor = 0;
+    std::size_t pendingCount = 0;
     QImage* img = nullptr;
     // Pixels of a 32-bit image, written directly when there is no transform.
     std::uint32_t* bits = nullptr;
@@ -97,6 +114,15 @@ struct Surface::Impl {
     void plot(const Target& t, int x, int y, ColorRef c);
     // A 1-pixel line from (x0, y0) up to, not including, (x1, y1).
     void line(int x0, int y0, int x1, int y1);
+    // Adds a filled rectangle or convex polygon to the pending fills.
+    void vectorRect(int x, int y, int w, int h, ColorRef c);
+    void vectorPolygon(const QPointF* pts, int n, ColorRef c);
+    void vectorColor(ColorRef c);
+    void flush();
+    // Steps [a, e) of such a line as one band a pixel wide along the major
+    // axis, covering the same area as its pixels (vector painters only).
+    void band(bool xMajor, long long m0, int sMajor, long long minor0, long long dMinor, long long n, long long a,
+              long long e, ColorRef c);
     // The same line stepped in device pixels (ratios other than 1): `n`
     // logical steps, the dash pattern `pat` (or null) from `phase0`.
     void deviceLine(const Target& t, int x0, int y0, int x1, int y1, long long n, const void* pat, int phase0);

@@ -84,6 +84,7 @@ void Surface::textOut(int x, int y, const QString& text)
         const int w = f.metrics.horizontalAdvance(text);
         d->fill({x, y, x + w, y + f.ascent + f.descent}, d->s.bkColor);
     }
+    d->flush();
     if (!d->fontOnPainter) {
         d->p->setFont(f.qfont);
         d->fontOnPainter = true;
