@@ -106,6 +106,30 @@ const std::vector<std::pair<const char*, const char*>> kOwnStrings = {
               "with your rights: run it only if you trust it."},
     {"10327", "Run it?"},
     {"10328", "Python decoder"},
+    // The History pane.
+    {"10340", "Time"},
+    {"10341", "Depth"},
+    {"10342", "Rate"},
+    {"10343", "Trigger"},
+    {"10344", "Stop when"},
+    {"10345", "matched"},
+    {"10346", "no"},
+    {"10347", "Follow newest"},
+    // Setup > Auto Save..., with the history's memory budget.
+    {"10348", "Auto Save"},
+    {"10349", "Save captures automatically"},
+    {"10350", "Browse..."},
+    {"10351", "Every capture"},
+    {"10352", "Only captures the Stop when expression matched"},
+    {"10353", "No limit"},
+    {"10354", "Number of files"},
+    {"10355", "Total size (MiB)"},
+    {"10356", "Folder"},
+    {"10357", "Save"},
+    {"10358", "Delete the oldest beyond"},
+    {"10359", "Auto Save folder"},
+    {"10360", "Keep captures in memory up to (MiB)"},
+    {"10361", "at most %1 MiB, half of this machine's memory"},
 };
 
 // Captions of control keys that the dialogs' descriptions give.
@@ -134,18 +158,19 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     // The described file is 7854 bytes; ours carries captions of our own for
     // the controls whose captions are not described, the threshold levels,
     // the File menu's capture items and Compare With, Analyzer's Find, View's Decoded Packets and Statistics,
-    // the controls added to the decoder dialogs, the Python decoders' texts
-    // and texts of our own, and comes to 10080.
-    EXPECT_EQ(b.size(), 10080);
+    // the controls added to the decoder dialogs, the Python decoders' texts,
+    // the History pane's and the Auto Save dialog's texts
+    // and texts of our own, and comes to 11080.
+    EXPECT_EQ(b.size(), 11080);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 271);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 271);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 271);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 293);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 293);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 293);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 272);
+    ASSERT_EQ(lines.size(), 294);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -166,8 +191,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
     for (const auto& [k, t] : kOwnStrings)
         expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 271u);
-    ASSERT_EQ(lines.size(), 272);
+    ASSERT_EQ(expected.size(), 293u);
+    ASSERT_EQ(lines.size(), 294);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];
