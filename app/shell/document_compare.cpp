@@ -1,7 +1,9 @@
-// The document window's File > Compare With...: the shown capture against
-// a capture file, lined up on the trigger, the first sample or an offset;
-// the dialog lists per channel where they differ and a click centres the
-// view there.
+// The document window's File > Compare With...: the shown capture against a
+// capture file or one kept in memory (the Capture History), lined up on the
+// trigger, the first sample or an offset. Reading, comparing and decoding run
+// in the background; the dialog then lists per channel where the two differ
+// and the decoded frames found in only one, and a click centres the view.
+#include "background_job.h"
 #include "document_window.h"
 
 #include <nx/acquisition/CNXDoc.h>
@@ -10,9 +12,13 @@
 #include <nx/compare/FrameCompare.h>
 #include <nx/decoders/PacketTable.h>
 #include <nx/files/CaptureOpen.h>
+#include <nx/history/CaptureHistory.h>
 #include <nx/model/Channels.h>
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <chrono>
 
 namespace nx::shell {
 
@@ -60,6 +66,17 @@ void DocumentWindow::showCompare()
             centreOn(at);
         });
     }
+    // The kept captures, newest first, as the Capture History pane names them.
+    std::vector<std::pair<std::uint64_t, QString>> kept;
+    const std::vector<nx::history::EntryInfo> entries = history_->entries();
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+        const QDateTime time = QDateTime::fromMSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::milliseconds>(e->time.time_since_epoch()).count());
+        kept.emplace_back(e->serial, QStringLiteral("Kept capture of %1 (%2 samples)")
+                                         .arg(time.toString(QStringLiteral("HH:mm:ss.zzz")))
+                                         .arg(e->sampleCount));
+    }
+    compareDialog_->setHistory(kept);
     compareDialog_->show();
     compareDialog_->raise();
     compareDialog_->activateWindow();
@@ -67,6 +84,8 @@ void DocumentWindow::showCompare()
 
 void DocumentWindow::runCompare()
 {
+    if (captureJob_ && captureJob_->running())
+        return;
     nx::compare::CompareDialog& dialog = *compareDialog_;
     CaptureRecord shown;
     {
@@ -85,41 +104,74 @@ void DocumentWindow::runCompare()
         dialog.showMessage(QStringLiteral("The offset must be a whole number of samples."));
         return;
     }
-    const QString path = dialog.path();
-    if (path.isEmpty()) {
-        dialog.showMessage(QStringLiteral("Choose the capture file to compare with."));
-        return;
-    }
-    const nx::files::OpenedCapture other = nx::files::openCapture(path.toStdString(), signalNames);
-    if (!other.ok) {
-        dialog.showMessage(QStringLiteral("%1: %2").arg(path, QString::fromStdString(other.error)));
-        return;
-    }
-    if (!other.capture.hasSamples()) {
-        dialog.showMessage(QStringLiteral("%1: the capture holds no samples").arg(path));
-        return;
-    }
-    const CaptureRecord& b = other.capture;
-    const nx::compare::Result result = nx::compare::compareCaptures(
-        {shown.samples.get(), shown.sampleCount, shown.triggerSample}, {b.samples.get(), b.sampleCount, b.triggerSample},
-        settings);
-    // Decoded frames in one capture only, listed by where they start in the shown one.
-    std::vector<nx::compare::FrameRow> frames;
-    const DecodedFrames here = decodedFrames(shown, doc_->decoderSettings());
-    const DecodedFrames there = decodedFrames(b, doc_->decoderSettings());
-    if (!here.keys.empty() || !there.keys.empty()) {
-        const nx::compare::FrameDifference d =
-            nx::compare::compareFrames(here.keys, there.keys, result.shift, settings.tolerance);
-        for (std::size_t i : d.onlyA)
-            frames.push_back({true, here.keys[i].start, here.texts[i]});
-        for (std::size_t i : d.onlyB) {
-            const std::int64_t at = static_cast<std::int64_t>(there.keys[i].start) - result.shift;
-            frames.push_back({false, static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0)), there.texts[i]});
+    auto other = std::make_shared<nx::files::OpenedCapture>();
+    QString path;
+    if (const std::uint64_t serial = dialog.historySerial(); serial != 0) {
+        std::optional<CaptureRecord> kept = history_->capture(serial);
+        if (!kept || !kept->hasSamples()) {
+            dialog.showMessage(QStringLiteral("That capture is no longer kept in memory."));
+            return;
         }
-        std::stable_sort(frames.begin(), frames.end(),
-                         [](const nx::compare::FrameRow& x, const nx::compare::FrameRow& y) { return x.sample < y.sample; });
+        other->ok = true;
+        other->capture = std::move(*kept);
+    } else {
+        path = dialog.path();
+        if (path.isEmpty()) {
+            dialog.showMessage(QStringLiteral("Choose the capture file to compare with."));
+            return;
+        }
     }
-    dialog.showResult(result, frames);
+
+    // Reading the file, comparing and decoding run on a thread of their own.
+    struct Outcome {
+        nx::compare::Result result;
+        std::vector<nx::compare::FrameRow> frames;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    const std::array<std::u16string, 32> names = signalNames;     // the worker reads its own copy
+    const nx::decoders::DecoderSettings decoders = doc_->decoderSettings();
+    dialog.showMessage(QStringLiteral("Comparing..."));
+    captureJob_ = std::make_unique<BackgroundJob>(
+        path.isEmpty() ? QStringLiteral("Comparing...") : QStringLiteral("Comparing with %1...").arg(path),
+        [shown, other, outcome, settings, names, decoders, file = path.toStdString()](nx::files::LoadControl& control) {
+            if (!file.empty())
+                *other = nx::files::openCapture(file, names, &control);
+            if (!other->ok || !other->capture.hasSamples() || control.cancelled())
+                return;
+            const CaptureRecord& b = other->capture;
+            outcome->result = nx::compare::compareCaptures({shown.samples.get(), shown.sampleCount, shown.triggerSample},
+                                                           {b.samples.get(), b.sampleCount, b.triggerSample}, settings);
+            // Decoded frames in one capture only, listed by where they start in the shown one.
+            const DecodedFrames here = decodedFrames(shown, decoders);
+            const DecodedFrames there = decodedFrames(b, decoders);
+            if (here.keys.empty() && there.keys.empty())
+                return;
+            const nx::compare::FrameDifference d =
+                nx::compare::compareFrames(here.keys, there.keys, outcome->result.shift, settings.tolerance);
+            std::vector<nx::compare::FrameRow>& frames = outcome->frames;
+            for (std::size_t i : d.onlyA)
+                frames.push_back({true, here.keys[i].start, here.texts[i]});
+            for (std::size_t i : d.onlyB) {
+                const std::int64_t at = static_cast<std::int64_t>(there.keys[i].start) - outcome->result.shift;
+                frames.push_back({false, static_cast<std::uint64_t>(std::max<std::int64_t>(at, 0)), there.texts[i]});
+            }
+            std::stable_sort(frames.begin(), frames.end(),
+                             [](const nx::compare::FrameRow& x, const nx::compare::FrameRow& y) { return x.sample < y.sample; });
+        },
+        this, [this, other, outcome, path] {
+            nx::compare::CompareDialog& shownDialog = *compareDialog_;
+            if (!other->ok) {
+                shownDialog.showMessage(other->error == nx::files::kLoadCancelled
+                                            ? QStringLiteral("The compare was cancelled.")
+                                            : QStringLiteral("%1: %2").arg(path, QString::fromStdString(other->error)));
+                return;
+            }
+            if (!other->capture.hasSamples()) {
+                shownDialog.showMessage(QStringLiteral("%1: the capture holds no samples").arg(path));
+                return;
+            }
+            shownDialog.showResult(outcome->result, outcome->frames);
+        });
 }
 
 } // namespace nx::shell

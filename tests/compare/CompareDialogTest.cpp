@@ -161,3 +161,30 @@ TEST_F(CompareDialogTest, RowsListChannelsThenFramesAndAClickAsksForTheirSample)
     QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     EXPECT_EQ(chosen.count(), 0);
 }
+
+TEST_F(CompareDialogTest, AKeptCaptureIsChosenInsteadOfAFileAndStaysChosenWhileListed)
+{
+    auto* source = child<QComboBox>(*dialog_, "compareSource");
+    auto* path = child<QLineEdit>(*dialog_, "comparePath");
+    auto* browse = child<QPushButton>(*dialog_, "compareBrowse");
+    EXPECT_EQ(dialog_->historySerial(), 0u);
+    dialog_->setHistory({{9, QStringLiteral("nine")}, {7, QStringLiteral("seven")}});
+    ASSERT_EQ(source->count(), 3);
+    EXPECT_EQ(dialog_->historySerial(), 0u); // the file until an entry is chosen
+    EXPECT_TRUE(path->isEnabled());
+
+    chooseWithKeys(source, 2);
+    EXPECT_EQ(dialog_->historySerial(), 7u);
+    EXPECT_FALSE(path->isEnabled());
+    EXPECT_FALSE(browse->isEnabled());
+
+    // A newer capture arrives: the chosen one stays chosen.
+    dialog_->setHistory({{10, QStringLiteral("ten")}, {9, QStringLiteral("nine")}, {7, QStringLiteral("seven")}});
+    EXPECT_EQ(dialog_->historySerial(), 7u);
+    EXPECT_EQ(source->currentText(), QStringLiteral("seven"));
+    // It is evicted: back to the file.
+    dialog_->setHistory({{10, QStringLiteral("ten")}});
+    EXPECT_EQ(dialog_->historySerial(), 0u);
+    EXPECT_TRUE(path->isEnabled());
+    EXPECT_TRUE(browse->isEnabled());
+}

@@ -1,6 +1,7 @@
 // File > Compare With... on a live document: the shown capture against a
 // capture file with a few samples changed, through the menu, the dialog's
 // fields and a click on the list that centres the view.
+#include "background_job.h"
 #include "command_ids.h"
 #include "control_window.h"
 #include "document_window.h"
@@ -11,6 +12,7 @@
 #include <nx/compare/CompareDialog.h>
 #include <nx/driver.h>
 #include <nx/files/CaptureFile.h>
+#include <nx/history/CaptureHistory.h>
 #include <nx/sim/simulated_backend.h>
 
 #include <QAction>
@@ -72,6 +74,13 @@ protected:
         EXPECT_TRUE(nx::files::writeCaptureFile(p, {&changed}, &error)) << error;
         return QString::fromStdString(p.string());
     }
+    // Clicks Compare and waits for the compare to end.
+    void compareNow(nx::compare::CompareDialog* dialog)
+    {
+        QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("compareRun")), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return !doc_->runningCaptureJob() || !doc_->runningCaptureJob()->running(); }));
+        ASSERT_TRUE(waitUntil([&] { return dialog->message() != QStringLiteral("Comparing..."); }));
+    }
     void typeInto(QLineEdit* edit, const QString& text)
     {
         edit->setFocus();
@@ -107,19 +116,19 @@ TEST_F(CompareShellTest, ListsTheDifferingChannelsAndAClickCentresTheView)
 
     // A file that is not there: said in the dialog, nothing listed.
     typeInto(path, QString::fromStdString((dir_ / "gone.nxc").string()));
-    QTest::mouseClick(run, Qt::LeftButton);
+    compareNow(dialog);
     EXPECT_TRUE(dialog->message().contains(QStringLiteral("gone.nxc"))) << dialog->message().toStdString();
     EXPECT_EQ(dialog->table()->rowCount(), 0);
 
     // The same capture agrees with itself.
     typeInto(path, writeChanged("same.nxc", 0, 0, 0));
-    QTest::mouseClick(run, Qt::LeftButton);
+    compareNow(dialog);
     EXPECT_EQ(dialog->table()->rowCount(), 0);
     EXPECT_TRUE(dialog->message().startsWith(QStringLiteral("The captures agree"))) << dialog->message().toStdString();
 
     // Channel 5 (B2) differs on seven samples from 1200.
     typeInto(path, other);
-    QTest::mouseClick(run, Qt::LeftButton);
+    compareNow(dialog);
     QTableWidget* t = dialog->table();
     ASSERT_EQ(t->rowCount(), 1) << dialog->message().toStdString();
     EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("B2"));
@@ -138,7 +147,42 @@ TEST_F(CompareShellTest, ListsTheDifferingChannelsAndAClickCentresTheView)
     QTest::keyClick(align, Qt::Key_End);
     ASSERT_TRUE(offset->isEnabled());
     typeInto(offset, QStringLiteral("one"));
-    QTest::mouseClick(run, Qt::LeftButton);
+    compareNow(dialog);
     EXPECT_EQ(dialog->message(), QStringLiteral("The offset must be a whole number of samples."));
     EXPECT_EQ(t->rowCount(), 0);
+}
+
+// A capture kept in memory is compared as a file is, and lists what a
+// direct compare of the two finds.
+TEST_F(CompareShellTest, AKeptCaptureIsComparedLikeAFile)
+{
+    const std::vector<nx::history::EntryInfo> entries = doc_->history().entries();
+    ASSERT_FALSE(entries.empty());
+    const std::uint64_t serial = entries.front().serial; // the oldest kept
+    const std::optional<CaptureRecord> kept = doc_->history().capture(serial);
+    ASSERT_TRUE(kept && kept->hasSamples());
+
+    frame_->action(nx::cmd::CompareWith)->trigger();
+    nx::compare::CompareDialog* dialog = doc_->compareDialog();
+    ASSERT_NE(dialog, nullptr);
+    auto* source = dialog->findChild<QComboBox*>(QStringLiteral("compareSource"));
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->count(), static_cast<int>(entries.size()) + 1); // the file, then newest first
+    source->setFocus();
+    QTest::keyClick(source, Qt::Key_End);
+    ASSERT_EQ(dialog->historySerial(), serial);
+    compareNow(dialog);
+
+    nx::compare::Settings settings; // on the trigger, no tolerance
+    const nx::compare::Result expected = nx::compare::compareCaptures(
+        {shown_.samples.get(), shown_.sampleCount, shown_.triggerSample},
+        {kept->samples.get(), kept->sampleCount, kept->triggerSample}, settings);
+    QTableWidget* t = dialog->table();
+    ASSERT_EQ(t->rowCount(), static_cast<int>(expected.channels.size())) << dialog->message().toStdString();
+    for (int r = 0; r < t->rowCount(); ++r) {
+        const auto& d = expected.channels[static_cast<std::size_t>(r)];
+        EXPECT_EQ(t->item(r, 0)->text(), nx::compare::CompareDialog::channelLabel(d.channel));
+        EXPECT_EQ(t->item(r, 1)->text(), QString::number(d.differing));
+        EXPECT_EQ(t->item(r, 2)->text(), QString::number(d.firstDifference));
+    }
 }

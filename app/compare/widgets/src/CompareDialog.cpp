@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -17,12 +18,14 @@
 namespace nx::compare {
 
 CompareDialog::CompareDialog(QWidget* parent)
-    : QDialog(parent), path_(new QLineEdit(this)), browse_(new QPushButton(QStringLiteral("Browse..."), this)),
+    : QDialog(parent), source_(new QComboBox(this)), path_(new QLineEdit(this)), browse_(new QPushButton(QStringLiteral("Browse..."), this)),
       align_(new QComboBox(this)), offset_(new QLineEdit(QStringLiteral("0"), this)), tolerance_(new QSpinBox(this)),
       compare_(new QPushButton(QStringLiteral("Compare"), this)), message_(new QLabel(this)),
       table_(new QTableWidget(0, 3, this))
 {
     setWindowTitle(QStringLiteral("Compare With"));
+    source_->setObjectName(QStringLiteral("compareSource"));
+    source_->addItem(QStringLiteral("A capture file"), QVariant::fromValue<qulonglong>(0));
     path_->setObjectName(QStringLiteral("comparePath"));
     browse_->setObjectName(QStringLiteral("compareBrowse"));
     align_->setObjectName(QStringLiteral("compareAlign"));
@@ -44,6 +47,7 @@ CompareDialog::CompareDialog(QWidget* parent)
     file->addWidget(path_, 1);
     file->addWidget(browse_);
     auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Compare with:"), source_);
     form->addRow(QStringLiteral("Capture file:"), file);
     form->addRow(QStringLiteral("Line up:"), align_);
     form->addRow(QStringLiteral("Offset:"), offset_);
@@ -76,6 +80,7 @@ CompareDialog::CompareDialog(QWidget* parent)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse_, &QPushButton::clicked, this, &CompareDialog::browse);
     connect(align_, &QComboBox::currentIndexChanged, this, &CompareDialog::alignmentChanged);
+    connect(source_, &QComboBox::currentIndexChanged, this, &CompareDialog::sourceChanged);
     connect(table_, &QTableWidget::cellClicked, this, [this](int row, int) {
         if (row >= 0 && static_cast<std::size_t>(row) < rowSamples_.size())
             emit sampleChosen(rowSamples_[static_cast<std::size_t>(row)]);
@@ -85,6 +90,23 @@ CompareDialog::CompareDialog(QWidget* parent)
 QString CompareDialog::path() const { return path_->text().trimmed(); }
 
 void CompareDialog::setPath(const QString& path) { path_->setText(path); }
+
+void CompareDialog::setHistory(const std::vector<std::pair<std::uint64_t, QString>>& entries)
+{
+    const std::uint64_t chosen = historySerial();
+    {
+        const QSignalBlocker quiet(source_);
+        while (source_->count() > 1)
+            source_->removeItem(1);
+        for (const auto& [serial, text] : entries)
+            source_->addItem(text, QVariant::fromValue<qulonglong>(serial));
+        const int again = chosen != 0 ? source_->findData(QVariant::fromValue<qulonglong>(chosen)) : -1;
+        source_->setCurrentIndex(again > 0 ? again : 0);
+    }
+    sourceChanged();
+}
+
+std::uint64_t CompareDialog::historySerial() const { return source_->currentData().toULongLong(); }
 
 Alignment CompareDialog::alignment(bool* ok) const
 {
@@ -170,5 +192,12 @@ void CompareDialog::browse()
 }
 
 void CompareDialog::alignmentChanged() { offset_->setEnabled(align_->currentIndex() == 2); }
+
+void CompareDialog::sourceChanged()
+{
+    const bool file = historySerial() == 0;
+    path_->setEnabled(file);
+    browse_->setEnabled(file);
+}
 
 } // namespace nx::compare

@@ -1,6 +1,6 @@
 #pragma once
 // File > Compare With...: the capture to compare the shown one against (a
-// file), how the two line up (on the trigger, on the first sample, or with an
+// file, or one of the captures kept in memory), how the two line up (on the trigger, on the first sample, or with an
 // offset in samples) and how far an edge may move; below, what the compare
 // found: per channel the number of differing samples and the first
 // difference, then the decoded frames present in only one of the two. A click
@@ -11,6 +11,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class QComboBox;
@@ -36,6 +37,12 @@ public:
 
     QString path() const;
     void setPath(const QString& path);
+    // The captures kept in memory that can be chosen instead of a file:
+    // serial and how the list names it. The one chosen stays chosen while
+    // it is listed.
+    void setHistory(const std::vector<std::pair<std::uint64_t, QString>>& entries);
+    // The kept capture chosen; 0: the file.
+    std::uint64_t historySerial() const;
     // The alignment chosen; invalid (nullopt-like: ok false) when the offset
     // box does not hold a whole number.
     Alignment alignment(bool* ok = nullptr) const;
@@ -58,7 +65,9 @@ signals:
 private:
     void browse();
     void alignmentChanged();
+    void sourceChanged();
 
+    QComboBox* source_;
     QLineEdit* path_;
     QPushButton* browse_;
     QComboBox* align_;
