@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableWidget>
 #include <QTest>
 
@@ -185,4 +186,58 @@ TEST_F(CompareShellTest, AKeptCaptureIsComparedLikeAFile)
         EXPECT_EQ(t->item(r, 1)->text(), QString::number(d.differing));
         EXPECT_EQ(t->item(r, 2)->text(), QString::number(d.firstDifference));
     }
+}
+
+// With a decoder switched on, the frames decoded in only one of the two are
+// listed after the channels, both where the changed samples lie.
+TEST_F(CompareShellTest, FramesDecodedInOnlyOneCaptureAreListed)
+{
+    // A clock on A9 (channel 18) every 8 samples and a data pattern on B0 (channel 1).
+    constexpr std::uint32_t kCount = 4096;
+    std::shared_ptr<std::uint32_t[]> words(new std::uint32_t[kCount]);
+    for (std::uint32_t s = 0; s < kCount; ++s)
+        words[s] = (((s / 4) & 1u) << 18) | (((s / 8) % 3 == 0 ? 1u : 0u) << 1);
+    CaptureRecord a;
+    a.valid = 1;
+    a.samples = words;
+    a.sampleCount = kCount;
+    a.triggerSample = 100;
+    ASSERT_TRUE(nx::files::writeCaptureFile(dir_ / "a.nxc", {&a}));
+    shown_ = a;
+    const QString other = writeChanged("b.nxc", 1, 2000, 2008); // one data bit of one clock period
+
+    QSignalSpy opened(doc_, &DocumentWindow::captureOpened);
+    doc_->openCaptureFrom(QString::fromStdString((dir_ / "a.nxc").string()));
+    ASSERT_TRUE(waitUntil([&] { return opened.count() == 1; }));
+    ASSERT_TRUE(opened[0][0].toBool());
+    ASSERT_TRUE(waitUntil([&] {
+        const CaptureRecord c = doc_->document().lockDisplayData().shownCapture();
+        return c.hasSamples() && c.sampleCount == kCount && c.samples[2000] == words[2000];
+    }));
+    doc_->document().decoderSettings().protocols = {{"parallel:clk=A9,data=B0,name=Bits", 0x0000FF00, true}};
+
+    frame_->action(nx::cmd::CompareWith)->trigger();
+    nx::compare::CompareDialog* dialog = doc_->compareDialog();
+    ASSERT_NE(dialog, nullptr);
+    typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("comparePath")), other);
+    compareNow(dialog);
+    QTableWidget* t = dialog->table();
+    ASSERT_EQ(t->rowCount(), 3) << dialog->message().toStdString();
+    EXPECT_EQ(t->item(0, 0)->text(), QStringLiteral("B0"));
+    EXPECT_EQ(t->item(0, 1)->text(), QStringLiteral("8"));
+    EXPECT_EQ(t->item(0, 2)->text(), QStringLiteral("2000"));
+    QStringList kinds;
+    for (int r = 1; r < 3; ++r) {
+        kinds << t->item(r, 0)->text().section(QLatin1Char(':'), 0, 0);
+        const int at = t->item(r, 2)->text().toInt();
+        EXPECT_GE(at, 1992) << t->item(r, 0)->text().toStdString();
+        EXPECT_LT(at, 2016) << t->item(r, 0)->text().toStdString();
+    }
+    kinds.sort();
+    EXPECT_EQ(kinds, QStringList({QStringLiteral("Only here"), QStringLiteral("Only there")}));
+
+    // A click on a frame row centres the view on it.
+    const int at = t->item(2, 2)->text().toInt();
+    QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualRect(t->model()->index(2, 0)).center());
+    EXPECT_TRUE(waitUntil([&] { return doc_->document().centreSample() == static_cast<std::uint32_t>(at); }));
 }
