@@ -84,9 +84,11 @@ void DocumentWindow::showCompare()
 
 void DocumentWindow::runCompare()
 {
-    if (captureJob_ && captureJob_->running())
-        return;
     nx::compare::CompareDialog& dialog = *compareDialog_;
+    if (captureJob_ && captureJob_->running()) {
+        dialog.showMessage(QStringLiteral("A capture file is being read or written; compare once that is done."));
+        return;
+    }
     CaptureRecord shown;
     {
         const auto data = doc_->lockDisplayData();
