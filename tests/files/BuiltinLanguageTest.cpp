@@ -23,6 +23,7 @@ const std::vector<std::pair<const char*, const char*>> kMenuKeys = {
     {"80006", "--"}, {"80007", "&Print..."}, {"80008", "Print Pre&view"}, {"80009", "P&rint Setup..."},
     {"80010", "--"}, {"80011", "E&xit"}, {"80012", "&Open Capture..."}, {"80013", "&Save Capture..."},
     {"80014", "Recent Captures"}, {"8001400", "(Empty)"}, {"80015", "--"},
+    {"80016", "Export As Session File..."},
     {"80017", "Compare With..."}, {"801", "&View"}, {"80100", "Toolbar"}, {"80101", "&Status Bar"},
     {"80102", "Control Window"}, {"80103", "--"}, {"80104", "Show Grid"}, {"80105", "Show Mark"},
     {"80106", "Show Trigger"}, {"80107", "Show Measure"}, {"80108", "--"}, {"80109", "Background Color"},
@@ -157,20 +158,21 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     EXPECT_EQ(b.size() % 2, 0);
     // The described file is 7854 bytes; ours carries captions of our own for
     // the controls whose captions are not described, the threshold levels,
-    // the File menu's capture items and Compare With, Analyzer's Find, View's Decoded Packets and Statistics,
+    // the File menu's capture items, Export As Session File and Compare With,
+    // Analyzer's Find, View's Decoded Packets and Statistics,
     // the controls added to the decoder dialogs, the Python decoders' texts,
     // the History pane's and the Auto Save dialog's texts
-    // and texts of our own, and comes to 11080.
-    EXPECT_EQ(b.size(), 11080);
+    // and texts of our own, and comes to 11146.
+    EXPECT_EQ(b.size(), 11146);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 293);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 293);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 293);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 294);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 294);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 294);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 294);
+    ASSERT_EQ(lines.size(), 295);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -191,8 +193,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
     for (const auto& [k, t] : kOwnStrings)
         expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 293u);
-    ASSERT_EQ(lines.size(), 294);
+    ASSERT_EQ(expected.size(), 294u);
+    ASSERT_EQ(lines.size(), 295);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];

@@ -188,6 +188,7 @@ TEST(LanguageMenu, KnownKeysNameTheirItemsAndAddedItemsHaveKeysOfTheirOwn)
                                         {"80013", "Aufzeichnung speichern..."},
                                         {"80014", "Zuletzt"},
                                         {"8001400", "(leer)"},
+                                        {"80016", "Als Sitzungsdatei exportieren..."},
                                         {"80112", "Dekodierte Pakete"},
                                         {"80314", "&Suchen...#Ctrl+F"}}));
     EXPECT_EQ(f.action(nx::cmd::AppExit)->text(), QStringLiteral("&Beenden"));
@@ -199,6 +200,7 @@ TEST(LanguageMenu, KnownKeysNameTheirItemsAndAddedItemsHaveKeysOfTheirOwn)
     EXPECT_EQ(f.action(nx::cmd::RecentCaptureFirst)->text(), QStringLiteral("(leer)"));
     EXPECT_EQ(f.action(nx::cmd::ShowPackets)->text(), QStringLiteral("Dekodierte Pakete"));
     EXPECT_EQ(f.action(nx::cmd::Find)->text(), QStringLiteral("&Suchen...\tCtrl+F"));
+    EXPECT_EQ(f.action(nx::cmd::ExportSession)->text(), QStringLiteral("Als Sitzungsdatei exportieren..."));
     EXPECT_EQ(f.action(nx::cmd::PluginManager)->text(), QStringLiteral("Plug-in Manager..."));
 }
 
