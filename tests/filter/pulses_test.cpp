@@ -80,3 +80,32 @@ TEST(FilterPulses, WidthsCompareInSecondsAtTheBoundary)
 }
 
 } // namespace
+
+// Long captures, where the list of pulses is sized from the rate of its first
+// million samples: pulses at a steady rate, a burst at the start only, and a
+// rate that rises after the first million.
+TEST(FilterPulses, LongCapturesWithSteadyBurstAndRisingRates)
+{
+    struct Case {
+        const char* name;
+        std::size_t busyFrom, busyTo; // samples where channel 3 toggles often
+    };
+    const std::size_t n = 3'000'000 + 17;
+    const Case cases[] = {{"steady", 0, n}, {"burst", 0, 1'100'000}, {"rising", 900'000, n}};
+    for (const Case& c : cases) {
+        std::mt19937 rng(5);
+        std::vector<std::uint32_t> w(n);
+        std::uint32_t level = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint32_t chance = i >= c.busyFrom && i < c.busyTo ? 3 : 20000;
+            if (rng() % chance == 0)
+                level ^= 1u << 3;
+            w[i] = level;
+        }
+        for (const Op op : {Op::Lt, Op::Gt}) {
+            const Pulses got = findPulses(w, 3, true, op, 4e-6, 1e-6);
+            EXPECT_EQ(got, walk(w, 3, true, op, 4e-6, 1e-6)) << c.name;
+            EXPECT_LE(got.capacity(), std::max<std::size_t>(2 * got.size(), 65536)) << c.name;
+        }
+    }
+}

@@ -104,8 +104,16 @@ Pulses findPulses(std::span<const std::uint32_t> samples, int channel, bool high
     };
     std::size_t i = 0;
     for (; i + 64 <= n; i += 64) {
-        if ((i & 0xFFFFF) == 0 && stop != nullptr && stop->load(std::memory_order_relaxed))
-            return out;
+        if ((i & 0xFFFFF) == 0) {
+            if (stop != nullptr && stop->load(std::memory_order_relaxed))
+                return out;
+            // After the first block of samples, room for as many pulses again
+            // at the same rate: a busy channel's millions of pulses then grow
+            // the list once instead of a dozen times.
+            if (i == 0x100000 && out.size() > 4096)
+                out.reserve(out.size() + out.size() / 8 + static_cast<std::size_t>(
+                                static_cast<double>(out.size()) * static_cast<double>(n - i) / static_cast<double>(i)));
+        }
         const std::uint64_t m = levels64(w + i, channel);
         std::uint64_t changes = m ^ ((m << 1) | previous);
         previous = m >> 63;
@@ -121,6 +129,8 @@ Pulses findPulses(std::span<const std::uint32_t> samples, int channel, bool high
             edge(i, previous);
         previous = level;
     }
+    if (out.capacity() / 2 > out.size() && out.capacity() > 65536) // the pulses came in a burst
+        out.shrink_to_fit();
     return out;
 }
 
