@@ -177,6 +177,9 @@ private:
     void setUpAutoSave();
     void showAutoSave();
     void autoSaveNew();
+    // Takes in a finished write (or, with `wait`, waits for the one running);
+    // false while one still runs.
+    bool finishAutoSave(bool wait);
     void exportSession();
     void showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCapture> result, const QString& path, int triesLeft,
                                 QStringList notes, bool setUpApplied);
@@ -205,10 +208,13 @@ private:
     CMainFrame& frame_;
     std::uint16_t deviceIndex_;
     std::unique_ptr<nx::history::CaptureHistory> history_; // outlives the engine's threads
-    // Setup > Auto Save... (document_autosave.cpp) and the serial of the
-    // last capture it looked at.
+    // Setup > Auto Save... (document_autosave.cpp), the serial of the last
+    // capture it looked at, and the write running on a thread of its own
+    // (it goes, waited for, before the saver).
     std::unique_ptr<nx::history::AutoSaver> autoSaver_;
     std::uint64_t autoSavedUpTo_ = 0;
+    class AutoSaveJob;
+    std::shared_ptr<AutoSaveJob> autoSaveJob_;
     std::unique_ptr<CNXDoc> doc_;
     Sink sink_;
     CNXView* view_;
