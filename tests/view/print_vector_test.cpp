@@ -18,6 +18,8 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -105,9 +107,9 @@ protected:
         const QRect area = pdf.pageLayout().paintRectPixels(pdf.resolution());
         const nx::Rect page{0, 0, area.width(), area.height()};
         if (vector)
-            nx::print::printPage(painter, page, kWidth, kHeight, content_);
+            nx::print::printPage(painter, page, width_, height_, content_);
         else
-            nx::print::printPage(painter, page, nx::print::composePageImage(kWidth, kHeight, content_));
+            nx::print::printPage(painter, page, nx::print::composePageImage(width_, height_, content_));
         painter.end();
         return path;
     }
@@ -120,7 +122,8 @@ protected:
         return QImage(QString::fromStdString(png + ".png")).convertToFormat(QImage::Format_RGB32);
     }
 
-    static constexpr int kWidth = 1000, kHeight = 700;
+    // The composed page's size: the default and a wide one.
+    int width_ = 1000, height_ = 700;
     std::filesystem::path dir_;
     CaptureRecord capture_;
     std::vector<BusRecord> records_;
@@ -171,16 +174,23 @@ TEST_F(PrintVectorTest, RendersAsTheComposedImageDoes)
 {
     if (!have("pdftoppm"))
         GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
-    const QImage vector = rendered(writePdf("vector.pdf", true), 150);
-    const QImage raster = rendered(writePdf("raster.pdf", false), 150);
-    ASSERT_FALSE(vector.isNull());
-    ASSERT_EQ(vector.size(), raster.size());
-    const Difference same = compare(vector, raster);
-    EXPECT_GT(same.dark, same.blocks / 5) << "the waveform area (black) is there";
-    EXPECT_LT(same.mean, 10.0);
-    EXPECT_LT(same.differing, same.blocks / 500) << same.differing << " of " << same.blocks << " blocks differ";
+    QImage vector;
+    Difference same;
+    for (const auto& [w, h] : {std::pair{1600, 800}, std::pair{1000, 700}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        width_ = w;
+        height_ = h;
+        vector = rendered(writePdf("vector.pdf", true), 150);
+        const QImage raster = rendered(writePdf("raster.pdf", false), 150);
+        ASSERT_FALSE(vector.isNull());
+        ASSERT_EQ(vector.size(), raster.size());
+        same = compare(vector, raster);
+        EXPECT_GT(same.dark, same.blocks / 5) << "the waveform area (black) is there";
+        EXPECT_LT(same.mean, 10.0);
+        EXPECT_LT(same.differing, same.blocks / 500) << same.differing << " of " << same.blocks << " blocks differ";
+    }
 
-    // The measure tells pictures apart: one mark moved by 30 samples.
+    // The measure tells pictures apart: one mark moved by 30 samples (on the last, default size).
     marks_[0].position += 30;
     const QImage moved = rendered(writePdf("moved.pdf", false), 150);
     const Difference other = compare(vector, moved);
@@ -189,6 +199,13 @@ TEST_F(PrintVectorTest, RendersAsTheComposedImageDoes)
 
 TEST_F(PrintVectorTest, HoldsTextAndEmbeddedFontsAndStaysSmall)
 {
+    // Wide pages hold as many crossings of the bus row as they have columns.
+    width_ = 1600;
+    height_ = 800;
+    const std::string wide = writePdf("wide.pdf", true);
+    EXPECT_LT(std::filesystem::file_size(wide), 120u * 1024u);
+    width_ = 1000;
+    height_ = 700;
     const std::string pdf = writePdf("page.pdf", true);
     EXPECT_LT(std::filesystem::file_size(pdf), 120u * 1024u);
     const std::string raster = writePdf("raster.pdf", false);
