@@ -18,6 +18,7 @@
 #include <nx/dialogs/decoders/CDlgPlugInManager.h>
 #include <nx/dialogs/decoders/CDlgPlugSPI.h>
 #include <nx/dialogs/decoders/CDlgPlugUART.h>
+#include <nx/dialogs/decoders/ProtocolDialog.h>
 #include <nx/dialogs/trigger/CDlgTrigSetup.h>
 #include <nx/driver.h>
 #include <nx/language/BuiltinLanguage.h>
@@ -26,6 +27,7 @@
 #include <nx/language/LanguageReader.h>
 #include <nx/language/TranslateDialog.h>
 #include <nx/names/CDlgSignalNameSetup.h>
+#include <nx/protocols/registry.h>
 #include <nx/sim/simulated_backend.h>
 
 #include <QAbstractButton>
@@ -384,6 +386,22 @@ TEST_F(DialogLanguage, EnglishShowsTheTemplateCaptionsAndCoversEveryKey)
     for (const auto& [id, text] : captionsOf(*frame->controlWindow()).controls)
         if (builtinTable().find(id))
             reached.insert(id);
+    // The settings dialog generated for the framework's protocols has captions
+    // of its own besides each protocol's settings.
+    nx::decoders::ProtocolDecoderSetting can;
+    const nx::protocols::Protocol* canProtocol = nx::protocols::findProtocol("can");
+    ASSERT_NE(canProtocol, nullptr);
+    nx::dialogs::ProtocolDialog generated(*canProtocol, can, "CAN", {}, {}, &empty);
+    for (const auto& [id, text] : captionsOf(generated).controls)
+        if (const auto expected = builtinTable().find(id)) {
+            EXPECT_EQ(text, *expected) << "generated dialog, control " << id;
+            reached.insert(id);
+        }
+    // Its ON box keeps the name its state is read by; the caption is 1244's.
+    const auto* on = generated.findChild<QAbstractButton*>(QStringLiteral("enabled"));
+    ASSERT_NE(on, nullptr);
+    EXPECT_EQ(on->text(), builtinTable().text(1244));
+    reached.insert(1244);
 
     std::set<int> dialogKeys;
     for (const QString& key : builtinTable().keys()) {
