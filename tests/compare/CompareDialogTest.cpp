@@ -23,15 +23,6 @@ using nx::compare::CompareDialog;
 
 namespace {
 
-int argc = 1;
-char arg0[] = "compare_dialog_test";
-char* argv[] = {arg0, nullptr};
-QApplication& app()
-{
-    static QApplication a(argc, argv);
-    return a;
-}
-
 template <typename T> T* child(QWidget& w, const char* name)
 {
     T* c = w.findChild<T*>(QString::fromLatin1(name));
@@ -65,7 +56,6 @@ class CompareDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        app();
         dialog_ = std::make_unique<CompareDialog>();
         dialog_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
@@ -187,4 +177,14 @@ TEST_F(CompareDialogTest, AKeptCaptureIsChosenInsteadOfAFileAndStaysChosenWhileL
     EXPECT_EQ(dialog_->historySerial(), 0u);
     EXPECT_TRUE(path->isEnabled());
     EXPECT_TRUE(browse->isEnabled());
+}
+
+// The application lives in main so that it goes before the statics it uses.
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

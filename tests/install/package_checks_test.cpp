@@ -191,7 +191,7 @@ TEST_F(InstalledExtras, BashCompletesCommandsOptionsAndValues)
         {{"nxcli", "--demo", "me"}, {"measure"}},
         {{"nxcli", "workspace", "r"}, {"resave"}},
         {{"nxcli", "capture", "--de"}, {"--demo", "--demo-scene", "--depth", "--device"}},
-        {{"nxcli", "capture", "--ou"}, {"--out"}},
+        {{"nxcli", "capture", "--ou"}, {"--out", "--out-dir"}},
         // measure writes no file and decode takes no marks.
         {{"nxcli", "measure", "--ou"}, {}},
         {{"nxcli", "decode", "--m"}, {}},
