@@ -330,4 +330,66 @@ TEST(CaptureCompare, EdgesMovedWithinTheToleranceAgree)
     EXPECT_FALSE(compareCaptures(view(a), view(b), s).agree());
 }
 
+// The stretches with every gap shorter than `gap` filled.
+std::vector<Stretch> joined(const std::vector<Stretch>& exact, std::uint64_t gap)
+{
+    std::vector<Stretch> out;
+    for (const Stretch& st : exact) {
+        if (!out.empty() && st.first - out.back().end < gap)
+            out.back().end = st.end;
+        else
+            out.push_back(st);
+    }
+    return out;
+}
+
+// Past the limit the list still covers every differing sample: it is the
+// exact list with the gaps shorter than joinedGaps filled, no longer than
+// the limit, and joins no more than it must.
+TEST(CaptureCompare, StretchesBeyondTheLimitAreJoinedNotDropped)
+{
+    const std::size_t limits[] = {1, 2, 7, 64, 100000};
+    const std::uint64_t tolerances[] = {0, 3};
+    std::uint32_t seed = 40;
+    for (std::size_t length : {std::size_t{5000}, std::size_t{70001}}) {
+        const RandomPair p = randomPair(seed++, length, 4);
+        const Samples a = view(p.a, p.triggerA), b = view(p.b, p.triggerB);
+        for (std::uint64_t t : tolerances) {
+            Settings all;
+            all.alignment.mode = Align::Start;
+            all.tolerance = t;
+            all.stretchLimit = length;
+            const Result exact = reference(a, b, all);
+            ASSERT_FALSE(exact.agree());
+            for (std::size_t limit : limits) {
+                Settings s = all;
+                s.stretchLimit = limit;
+                s.joinBeyondLimit = true;
+                const Result got = compareCaptures(a, b, s);
+                SCOPED_TRACE("length " + std::to_string(length) + " tolerance " + std::to_string(t) + " limit " +
+                             std::to_string(limit));
+                ASSERT_EQ(got.channels.size(), exact.channels.size());
+                for (std::size_t i = 0; i < got.channels.size(); ++i) {
+                    const ChannelDifference& g = got.channels[i];
+                    const ChannelDifference& e = exact.channels[i];
+                    EXPECT_EQ(g.differing, e.differing);
+                    EXPECT_EQ(g.firstDifference, e.firstDifference);
+                    EXPECT_LE(g.stretches.size(), limit) << "channel " << g.channel;
+                    const std::vector<Stretch> want = joined(e.stretches, g.joinedGaps);
+                    ASSERT_EQ(g.stretches.size(), want.size()) << "channel " << g.channel;
+                    for (std::size_t k = 0; k < want.size(); ++k) {
+                        EXPECT_EQ(g.stretches[k].first, want[k].first) << "channel " << g.channel << " #" << k;
+                        EXPECT_EQ(g.stretches[k].end, want[k].end) << "channel " << g.channel << " #" << k;
+                    }
+                    if (e.stretches.size() <= limit)
+                        EXPECT_EQ(g.joinedGaps, 1u) << "channel " << g.channel;
+                    else // half the gap would leave more than half the limit
+                        EXPECT_GT(joined(e.stretches, g.joinedGaps / 2).size(), std::max<std::size_t>(limit / 2, 1))
+                            << "channel " << g.channel;
+                }
+            }
+        }
+    }
+}
+
 } // namespace

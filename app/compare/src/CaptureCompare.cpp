@@ -53,8 +53,7 @@ public:
             if (d.differing == 0)
                 d.firstDifference = x;
             d.differing += length;
-            if (d.stretches.size() < settings_.stretchLimit)
-                d.stretches.push_back({x, s});
+            keep(d, {x, s});
         }
     }
 
@@ -70,6 +69,39 @@ public:
     }
 
 private:
+    void keep(ChannelDifference& d, Stretch stretch)
+    {
+        if (!settings_.joinBeyondLimit) {
+            if (d.stretches.size() < settings_.stretchLimit)
+                d.stretches.push_back(stretch);
+            return;
+        }
+        if (settings_.stretchLimit == 0)
+            return;
+        if (!d.stretches.empty() && stretch.first - d.stretches.back().end < d.joinedGaps) {
+            d.stretches.back().end = stretch.end;
+            return;
+        }
+        d.stretches.push_back(stretch);
+        if (d.stretches.size() <= settings_.stretchLimit)
+            return;
+        // Over the limit: fill ever longer gaps until half of it is left, so
+        // the next join is half a limit of stretches away.
+        const std::size_t target = std::max<std::size_t>(settings_.stretchLimit / 2, 1);
+        std::vector<Stretch>& v = d.stretches;
+        while (v.size() > target) {
+            d.joinedGaps *= 2;
+            std::size_t out = 0;
+            for (std::size_t i = 1; i < v.size(); ++i) {
+                if (v[i].first - v[out].end < d.joinedGaps)
+                    v[out].end = v[i].end;
+                else
+                    v[++out] = v[i];
+            }
+            v.resize(out + 1);
+        }
+    }
+
     const Settings& settings_;
     std::uint64_t first_;
     std::uint64_t end_;

@@ -51,7 +51,11 @@ FrameResult paintFrame(nx::Surface& s, const Rect& r, const FrameInput& input)
             out.sampleCount = d.capture->sampleCount;
             out.centreSample = d.centreSample;
             out.scrollRows = scrollRowCount(*d.records);
-            detail::drawRows(s, a.wave, d, input.firstVisibleRow, input.decoded, out.rows);
+            out.rows = detail::layoutFrameRows(a.wave, d, input.firstVisibleRow, input.decoded);
+            if (input.differences != nullptr) {
+                detail::drawDifferences(s, a.wave, d, out.rows, *input.differences);
+            }
+            detail::drawRows(s, a.wave, d, input.decoded, out.rows);
         });
     }
 

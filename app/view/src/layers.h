@@ -19,8 +19,17 @@ inline nx::Rect toSurface(const Rect& r) { return {r.left, r.top, r.right, r.bot
 
 void drawRuler(nx::Surface& s, const Rect& ruler, const Scalars& v);
 
-void drawRows(nx::Surface& s, const Rect& wave, const FrameData& data, int firstVisibleRow,
-              DecodedRowPainter* decoded, std::vector<RowSlot>& drawn);
+// The rows of the records that fit the waveform area.
+std::vector<RowSlot> layoutFrameRows(const Rect& wave, const FrameData& data, int firstVisibleRow,
+                                     const DecodedRowPainter* decoded);
+
+void drawRows(nx::Surface& s, const Rect& wave, const FrameData& data, DecodedRowPainter* decoded,
+              const std::vector<RowSlot>& rows);
+
+// Under the rows: the band of each differing channel's row and the fill
+// over its differing stretches (nothing when `marks` is of another capture).
+void drawDifferences(nx::Surface& s, const Rect& wave, const FrameData& data, const std::vector<RowSlot>& rows,
+                     const DifferenceMarks& marks);
 
 void drawTriggerLine(nx::Surface& s, const ViewAreas& a, const Scalars& v);
 

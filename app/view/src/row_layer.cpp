@@ -91,8 +91,8 @@ nx::ColorRef rowColor(nx::ColorRef color, bool selected)
 
 } // namespace
 
-void drawRows(nx::Surface& s, const Rect& wave, const FrameData& data, int firstVisibleRow,
-              DecodedRowPainter* decoded, std::vector<RowSlot>& drawn)
+std::vector<RowSlot> layoutFrameRows(const Rect& wave, const FrameData& data, int firstVisibleRow,
+                                     const DecodedRowPainter* decoded)
 {
     const std::vector<BusRecord>& records = *data.records;
     HasDecodedRow hasDecoded;
@@ -101,8 +101,13 @@ void drawRows(nx::Surface& s, const Rect& wave, const FrameData& data, int first
         hasDecoded = [decoded](const BusRecord& r) { return decoded->hasDecodedRow(r); };
         bands = decoded->bandPlaces(records);
     }
-    drawn = layoutRows(records, firstVisibleRow, wave.top, wave.bottom, hasDecoded, bands);
+    return layoutRows(records, firstVisibleRow, wave.top, wave.bottom, hasDecoded, bands);
+}
 
+void drawRows(nx::Surface& s, const Rect& wave, const FrameData& data, DecodedRowPainter* decoded,
+              const std::vector<RowSlot>& drawn)
+{
+    const std::vector<BusRecord>& records = *data.records;
     RowDrawer drawer(s, data);
     for (const RowSlot& row : drawn) {
         if (row.kind == RowKind::Band) {

@@ -1,5 +1,6 @@
 #include "nx/view/CNXView.h"
 
+#include "nx/view/difference_marks.h"
 #include "nx/view/document_source.h"
 #include "nx/view/zoomscroll.h"
 
@@ -119,7 +120,17 @@ FrameResult CNXView::renderFrame(nx::Surface& surface, const Rect& r)
     input.options = options_;
     input.marks = &measure_.marks();
     input.decoded = decoded_;
+    input.differences = differences_.get();
     return paintFrame(surface, r, input);
+}
+
+void CNXView::setDifferenceMarks(std::shared_ptr<const DifferenceMarks> marks)
+{
+    if (marks == differences_) {
+        return;
+    }
+    differences_ = std::move(marks);
+    viewport()->update();
 }
 
 void CNXView::paintEvent(QPaintEvent*)

@@ -32,6 +32,10 @@ struct Settings {
     std::uint32_t channels = 0xFFFFFFFFu; // the channels compared
     std::uint64_t tolerance = 0;          // samples an edge may move by
     std::size_t stretchLimit = 0;         // stretches kept per channel
+    // Past stretchLimit, join the stretches closest to each other (filling
+    // the gaps between them) instead of dropping the later ones, so the list
+    // still covers every differing sample: see ChannelDifference::joinedGaps.
+    bool joinBeyondLimit = false;
 };
 
 // Samples [first, end) of A.
@@ -45,6 +49,10 @@ struct ChannelDifference {
     std::uint64_t differing = 0;       // samples, after the tolerance
     std::uint64_t firstDifference = 0; // a sample of A
     std::vector<Stretch> stretches;    // the first Settings::stretchLimit, in order
+    // With Settings::joinBeyondLimit: every gap between two stretches that
+    // was shorter than this many samples was filled (joining the two), and
+    // the list holds all of them; 1 when none was.
+    std::uint64_t joinedGaps = 1;
 };
 
 struct Result {

@@ -2,8 +2,8 @@
 // One frame of the waveform view, drawn into any surface and rectangle: the
 // screen paints its off-screen image with it, printing and bitmap export
 // call it with their own surface. Layers, in order: button-face fill,
-// ruler, background, rows (under the display-data lock), grid, trigger
-// line, etched line and marks.
+// ruler, background, difference marks and rows (under the display-data
+// lock), grid, trigger line, etched line and marks.
 #include "nx/view/geometry.h"
 #include "nx/view/reduction.h"
 #include "nx/view/rows.h"
@@ -18,6 +18,8 @@
 #include <vector>
 
 namespace nx::view {
+
+struct DifferenceMarks;
 
 // View options stored in the workspace file.
 struct ViewOptions {
@@ -82,6 +84,9 @@ struct FrameInput {
     // positions are left as they are.
     const std::vector<MarkRecord>* marks = nullptr;
     DecodedRowPainter* decoded = nullptr; // null: no decoded rows
+    // Where the shown capture differs from one it was compared with (see
+    // difference_marks.h); null, or marks of another capture: none drawn.
+    const DifferenceMarks* differences = nullptr;
 };
 
 struct FrameResult {

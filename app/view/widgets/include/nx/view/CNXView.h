@@ -82,6 +82,10 @@ public:
     // Draws the decoded bands under decoder lines (null: none). Must outlive
     // the view or be reset before it goes.
     void setDecodedRowPainter(nx::view::DecodedRowPainter* painter) { decoded_ = painter; }
+    // Marks where the shown capture differs from one it was compared with
+    // (null: none); drawn only while the capture compared is shown.
+    void setDifferenceMarks(std::shared_ptr<const nx::view::DifferenceMarks> marks);
+    const nx::view::DifferenceMarks* differenceMarks() const { return differences_.get(); }
 
     // Menu and accelerator commands of the view; false for other ids.
     bool OnCommand(int id);
@@ -165,6 +169,7 @@ private:
     nx::view::ViewOptions options_;
     nx::view::ViewAreas areas_;
     nx::view::DecodedRowPainter* decoded_ = nullptr;
+    std::shared_ptr<const nx::view::DifferenceMarks> differences_;
     bool threadsStarted_ = false;
     int timerId_ = 0;
     QImage offscreen_; // kept between paints: a new one per paint costs page faults
