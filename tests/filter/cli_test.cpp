@@ -171,6 +171,14 @@ TEST(FilterCli, CaptureUntilAPulseNeedsNoDecoder)
                            (dir / "g.nxc") + "'");
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("matched --until: a pulse at sample"), std::string::npos) << r.err;
+    // Wider than zero: the first pulse of the first capture; narrower: none.
+    const CliRun any = nxcli("--demo capture --rate 20MS/s --depth 10K --until 'pulse(A13, high) > 0ns' --out '" +
+                             (dir / "any.nxc") + "'");
+    ASSERT_EQ(any.status, 0) << any.err;
+    EXPECT_NE(any.err.find("matched --until: a pulse at sample"), std::string::npos) << any.err;
+    const CliRun none = nxcli("--demo capture --rate 20MS/s --depth 10K --until 'pulse(A13, high) < 0ns'"
+                              " --max-captures 3 --out '" + (dir / "none.nxc") + "'");
+    EXPECT_EQ(none.status, 5) << none.err;
     const CliRun rows = nxcli("--demo capture --depth 10K --until 'has NACK' --out '" + (dir / "n.nxc") + "'");
     EXPECT_EQ(rows.status, 1);
     EXPECT_NE(rows.err.find("--until looks at decoded frames"), std::string::npos) << rows.err;

@@ -454,6 +454,50 @@ TEST(FilterEvaluate, PulsesAloneChooseThePulses)
     EXPECT_EQ(m->next(std::nullopt, f.samples.size(), false)->pulse, all.back());
 }
 
+// Every pulse is wider than zero and none is narrower: at 500 ns a sample,
+// "> 0ns" chooses exactly the pulses ">= 500ns" does, and "< 0ns" none.
+TEST(FilterEvaluate, AZeroTimeChoosesEveryPulseOrNone)
+{
+    const Fixture& f = fixture();
+    auto pulses = [&](const std::string& text) {
+        Error error;
+        const auto q = Query::parse(text, error);
+        EXPECT_TRUE(q) << text << ": " << error.describe();
+        std::vector<Pulse> out;
+        if (!q)
+            return out;
+        const auto m = Matcher::bind(*q, f.subject(), error);
+        EXPECT_TRUE(m) << text << ": " << error.describe();
+        for (auto it = m ? m->first() : std::nullopt; it; it = m->next(it, 0, true))
+            out.push_back(*it->pulse);
+        return out;
+    };
+    const struct {
+        const char* zero;
+        const char* same; // nullptr: no pulse at all
+    } cases[] = {
+        {"pulse(A10, high) > 0ns", "pulse(A10, high) >= 500ns"},
+        {"pulse(A10, low) >= 0ns", "pulse(A10, low) >= 500ns"},
+        {"pulse(A12, high) > 0", "pulse(A12, high) >= 500ns"},
+        {"pulse(A10, high) < 0ns", nullptr},
+        {"pulse(A10, high) <= 0ps", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Pulse> got = pulses(c.zero);
+        if (c.same == nullptr) {
+            EXPECT_TRUE(got.empty()) << c.zero;
+            continue;
+        }
+        EXPECT_GT(got.size(), 10u) << c.zero;
+        EXPECT_EQ(got, pulses(c.same)) << c.zero;
+    }
+    // The plain walk over the samples agrees on every high pulse of A10.
+    Error error;
+    const auto q = Query::parse("pulse(A10, high) > 0ns", error);
+    ASSERT_TRUE(q);
+    EXPECT_EQ(pulses("pulse(A10, high) > 0ns"), refPulses(f.samples, q->root()));
+}
+
 TEST(FilterEvaluate, ARowMatchedByAPulseCarriesThePulse)
 {
     const Fixture& f = fixture();

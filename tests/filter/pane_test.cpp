@@ -112,7 +112,7 @@ TEST_F(FilterPane, AnExpressionChoosesTheRowsAndTheStatusCountsThem)
 {
     const QString total = QString::number(table_->size());
     for (const char* text : {"has NACK", "kind == data && value in 0x61..0x7A", "decoder == UART && gap > 100us",
-                             "kind == data && pulse(A2, low) < 9us"}) {
+                             "kind == data && pulse(A2, low) < 9us", "kind == data && pulse(A2, low) > 0ns"}) {
         type(QString::fromLatin1(text));
         const auto rows = expected(text);
         ASSERT_FALSE(rows.empty()) << text;

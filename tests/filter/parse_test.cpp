@@ -37,6 +37,23 @@ TEST(FilterParse, AcceptsTheLanguage)
     }
 }
 
+// A zero time is taken wherever a time is: with any unit, or bare as the
+// time fields take it; a pulse keeps it as zero seconds.
+TEST(FilterParse, ZeroIsATimeWhereverATimeIsTaken)
+{
+    for (const char* text : {"pulse(A10, high) > 0ns", "pulse(A10, high) >= 0ns", "pulse(A10, low) > 0",
+                             "pulse(B2, low) < 0s", "pulse(A0, high) <= 0ps", "pulse(A1, high) > 0.0us",
+                             "pulse(A1, high) > 0\xC2\xB5s", "time > 0ns", "duration >= 0us", "gap > 0ms",
+                             "time in 0ns..1us", "kind == data && pulse(A2, low) > 0ns"}) {
+        Error e;
+        const auto q = Query::parse(text, e);
+        ASSERT_TRUE(q.has_value()) << text << ": " << e.describe();
+        const Node& n = q->root().type == Node::Type::And ? *q->root().right : q->root();
+        EXPECT_EQ(n.a.value, 0.0) << text;
+        EXPECT_TRUE(q->usesTime()) << text;
+    }
+}
+
 TEST(FilterParse, TellsWhatItUses)
 {
     Error e;
@@ -99,7 +116,10 @@ TEST(FilterParse, ErrorsPointAtTheColumnAndSayWhatWasExpected)
         {"pulse(A1 high) < 1us", 10, "expected ',' after the channel"},
         {"pulse(A1, up) < 1us", 11, "expected high or low"},
         {"pulse(A1, high) == 1us", 17, "expected < <= > or >= and a time"},
-        {"pulse(A1, high) < 100", 19, "expected a positive time with a unit"},
+        {"pulse(A1, high) < 100", 19, "expected a time of 0 or more with a unit"},
+        {"pulse(A1, high) > -1ns", 19, "expected a time of 0 or more with a unit"},
+        {"pulse(A1, high) > -0.5us", 19, "expected a time of 0 or more with a unit"},
+        {"pulse(A1, high) > high", 19, "expected a time of 0 or more with a unit"},
         {"pulse(A1, high)", 16, "expected < <= > or >="},
         {"kind == data @", 14, "unexpected character '@'"},
         {"\xC2\xB5 == 1", 1, "unexpected character"},

@@ -36,6 +36,29 @@ TEST(StopWhenDialogTest, TakesOnlyASoundExpression)
     EXPECT_EQ(dialog.expression(), QStringLiteral("has framing-error && value == 0xEE"));
 }
 
+// A zero time is taken as any other time; a time below zero is refused
+// where it stands.
+TEST(StopWhenDialogTest, TakesAZeroTime)
+{
+    for (const char* text : {"pulse(A10, high) > 0ns", "pulse(A10, low) >= 0", "has NACK && gap > 0us"}) {
+        StopWhenDialog dialog(QString{});
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+        QTest::keyClicks(dialog.expressionEdit(), QString::fromLatin1(text));
+        QTest::keyClick(dialog.expressionEdit(), Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted) << text << ": " << dialog.errorLabel()->text().toStdString();
+        EXPECT_EQ(dialog.expression(), QString::fromLatin1(text));
+    }
+    StopWhenDialog dialog(QString{});
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QTest::keyClicks(dialog.expressionEdit(), QStringLiteral("pulse(A10, high) > -1ns"));
+    QTest::mouseClick(dialog.okButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_TRUE(dialog.errorLabel()->text().startsWith(QStringLiteral("column 20: expected a time of 0 or more")))
+        << dialog.errorLabel()->text().toStdString();
+}
+
 TEST(StopWhenDialogTest, AnEmptyExpressionIsAskedForAndOffSwitchesTheWatchOff)
 {
     StopWhenDialog dialog(QStringLiteral("has NACK"));

@@ -585,8 +585,12 @@ private:
         default: fail(tok_, "expected < <= > or >= and a time after pulse(...), found " + describe(tok_));
         }
         advance();
-        if (tok_.kind != Tok::Number || !tok_.literal.time || tok_.literal.value <= 0)
-            fail(tok_, "expected a positive time with a unit (200ns, 1.5us) after the operator, found " + describe(tok_));
+        // Zero is a time like any other (> 0ns: every pulse), also written
+        // without a unit, as the time fields take it; below zero is none.
+        const Literal& lit = tok_.literal;
+        if (tok_.kind != Tok::Number || !lit.number || (!lit.time && lit.value != 0) || lit.value < 0)
+            fail(tok_, "expected a time of 0 or more with a unit (0ns, 200ns, 1.5us) after the operator, found " +
+                           describe(tok_));
         n->a = tok_.literal;
         advance();
         return n;
