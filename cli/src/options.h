@@ -17,7 +17,7 @@ namespace nx::cli {
 
 // Exit status of the process.
 enum ExitCode : int { kOk = 0, kBadInput = 1, kNoInstrument = 2, kTimeout = 3, kFileError = 4, kNoMatch = 5,
-                     kScriptFailed = 6 };
+                     kScriptFailed = 6, kInterrupted = 130 };
 
 enum class Command { None, Scan, Frame, Capture, Render, Measure, Workspace, Decode, Compare, Stats };
 

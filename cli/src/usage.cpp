@@ -306,7 +306,8 @@ found, 3 when the capture does not arrive in time, 4 when a file cannot be
 written or (measure --in, compare) cannot be read or is damaged, 5 when the
 answer is no (capture --until: no capture matched within --max-captures;
 compare: the captures differ), 6 when a user decoder failed (decode: the
-other decoders' rows are still printed).
+other decoders' rows are still printed), 130 when stopped by Ctrl+C
+(SIGINT), even inside a Python decoder that never returns.
 )";
 }
 

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -115,6 +119,72 @@ TEST_F(ScriptCli, ABadScriptIsABadCommandLine)
     const CliRun capture = nxcli("--demo capture --depth 10K --out '" + (dir_ / "x.nxc").string() + "' --trust-scripts");
     EXPECT_EQ(capture.status, 1);
     EXPECT_NE(capture.err.find("--trust-scripts is for decode"), std::string::npos) << capture.err;
+}
+
+// Ctrl+C stops a script that never returns from decode(): nxcli says so and
+// exits 130 instead of running on or dying without a word.
+TEST_F(ScriptCli, CtrlCStopsAScriptThatLoopsForever)
+{
+    using namespace std::chrono_literals;
+    const std::string entered = (dir_ / "entered").string();
+    const std::string script = write("forever.py", "class Decoder:\n"
+                                                   "    def decode(self, frame):\n"
+                                                   "        open('" + entered + "', 'w').close()\n"
+                                                   "        while True:\n"
+                                                   "            pass\n");
+    const std::string out = (dir_ / "forever.out").string();
+    const std::string err = (dir_ / "forever.err").string();
+    const std::string decoder = "script:file=" + script + ",on=UART";
+    const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_TRUE(o >= 0 && e >= 0);
+    ::setenv("NXCLI_VIRTUAL_CLOCK", "1", 1);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // As a shell starts a job in the foreground: Ctrl+C not ignored.
+        ::signal(SIGINT, SIG_DFL);
+        ::dup2(o, STDOUT_FILENO);
+        ::dup2(e, STDERR_FILENO);
+        ::execl(NXCLI_PATH, NXCLI_PATH, "decode", "--in", capture_.c_str(), "--decoder", "uart:rx=A2,baud=115200",
+                "--decoder", decoder.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(o);
+    ::close(e);
+    ::unsetenv("NXCLI_VIRTUAL_CLOCK");
+    ASSERT_GT(pid, 0);
+    // The script is inside its loop; a moment later comes Ctrl+C.
+    auto waitFor = [](auto done, std::chrono::milliseconds most) {
+        const auto until = std::chrono::steady_clock::now() + most;
+        for (;;) {
+            if (done())
+                return true;
+            if (std::chrono::steady_clock::now() >= until)
+                return false;
+            std::this_thread::sleep_for(20ms);
+        }
+    };
+    const bool inLoop = waitFor([&] { return std::filesystem::exists(entered); }, 60000ms);
+    int status = 0;
+    bool ended = false;
+    if (inLoop) {
+        std::this_thread::sleep_for(300ms);
+        ::kill(pid, SIGINT);
+        ended = waitFor([&] { return ::waitpid(pid, &status, WNOHANG) == pid; }, 10000ms);
+    }
+    if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    ASSERT_TRUE(inLoop) << read(err);
+    ASSERT_TRUE(ended) << "nxcli went on after Ctrl+C";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(read(err), "nxcli: interrupted\n");
+    EXPECT_EQ(read(out), "");
+
+    const CliRun help = nxcli("--help");
+    EXPECT_NE(help.out.find("130 when stopped by Ctrl+C\n(SIGINT)"), std::string::npos) << help.out;
 }
 
 // A workspace naming a script: refused without --trust-scripts, decoded with
