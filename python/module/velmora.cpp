@@ -10,6 +10,7 @@
 #include <nx/files/CaptureOpen.h>
 #include <nx/files/WorkspaceFile.h>
 #include <nx/files/WorkspaceIO.h>
+#include <nx/model/Utf8.h>
 #include <nx/protocols/instance.h>
 #include <nx/protocols/run.h>
 #include <nx/script/ScriptDecoders.h>
@@ -36,32 +37,6 @@
 namespace py = pybind11;
 
 namespace {
-
-std::string utf8(const std::u16string& s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
 
 // The channel labels A0, B0, A1, ... by channel number.
 std::array<std::u16string, 32> channelLabels()
@@ -108,7 +83,7 @@ std::shared_ptr<Capture> openCapture(const std::string& path)
     capture->record = std::move(file.capture);
     const std::array<std::u16string, 32> labels = channelLabels();
     for (int c = 0; c < 32; ++c)
-        capture->names[static_cast<std::size_t>(c)] = utf8(labels[static_cast<std::size_t>(c)]);
+        capture->names[static_cast<std::size_t>(c)] = nx::model::utf8FromUtf16(labels[static_cast<std::size_t>(c)]);
     if (file.hasWorkspace) {
         nx::files::WorkspaceFile set;
         const std::string_view bytes(reinterpret_cast<const char*>(file.workspace.data()), file.workspace.size());
@@ -116,7 +91,7 @@ std::shared_ptr<Capture> openCapture(const std::string& path)
             for (std::size_t j = 0; j < 32; ++j) {
                 const int c = set.channelOrder[j];
                 if (c >= 0 && c < 32 && !set.names[j].empty())
-                    capture->names[static_cast<std::size_t>(c)] = utf8(set.names[j]);
+                    capture->names[static_cast<std::size_t>(c)] = nx::model::utf8FromUtf16(set.names[j]);
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "nx/files/VcdExport.h"
 
 #include <nx/acquisition/SettingsTables.h>
+#include <nx/model/Utf8.h>
 
 #include <charconv>
 #include <cmath>
@@ -20,21 +21,7 @@ std::string vcdWireName(std::u16string_view name, int channel)
         }
         if (c <= 0x20 || c == 0x7F)
             c = '_';
-        if (c < 0x80) {
-            s.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            s.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            s.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+        nx::model::appendUtf8(s, c);
     }
     if (s.empty())
         s = (channel % 2 ? "B" : "A") + std::to_string(channel / 2);
