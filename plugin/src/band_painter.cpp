@@ -1,5 +1,7 @@
 #include "band_painter.h"
 
+#include <nx/band/cell.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -15,43 +17,21 @@ QString valueText(std::uint32_t value, int format, int bits)
 
 namespace {
 
-// Sample-to-pixel mapping of the band, as the waveform rows use it.
-class Scale {
-public:
-    Scale(const nx::Rect& band, std::uint32_t centre, double scale)
-        : cx_(band.left + (band.right - band.left) / 2), centre_(centre), scale_(scale)
-    {
-    }
-    // x of a sample (truncated toward zero), limited to a safe range.
-    int x(std::uint64_t sample) const
-    {
-        const double v = cx_ + (static_cast<double>(sample) - centre_) * scale_;
-        return static_cast<int>(std::clamp(v, -1e6, 1e6));
-    }
-    // The first sample whose x is at least `px`.
-    double sampleAt(int px) const { return centre_ + (px - cx_) / scale_; }
-
-private:
-    int cx_;
-    double centre_;
-    double scale_;
-};
+using nx::band::CellRows;
+using nx::band::Scale;
 
 class Painter {
 public:
     Painter(nx::Surface& s, const nx::Rect& band, const Scale& scale, const BandStyle& style)
-        : s_(s), band_(band), scale_(scale), style_(style)
+        : s_(s), band_(band), rows_(band), scale_(scale), style_(style)
     {
-        top_ = band.top + 2;
-        bottom_ = band.bottom - 3;
-        mid_ = (top_ + bottom_) / 2;
     }
 
     void condition(const Frame& f)
     {
         const int x = scale_.x(f.start);
         const nx::ColorRef c = f.kind == FrameKind::Stop ? style_.stop : style_.start;
-        s_.fillRect({x - 1, top_, x + 1, bottom_ + 1}, c);
+        s_.fillRect({x - 1, rows_.top, x + 1, rows_.bottom + 1}, c);
     }
 
     void word(const Frame& f)
@@ -71,37 +51,20 @@ public:
             textEnd = scale_.x(f.parts.parity);
         }
         const int textStart = style_.kind == BandKind::Uart ? scale_.x(f.parts.data) : x0;
-        cell(x0, x1, (f.flags & nx::decode::kIncomplete) != 0);
+        const bool incomplete = (f.flags & nx::decode::kIncomplete) != 0;
+        nx::band::drawCell(s_, rows_, x0, x1, {incomplete ? nx::PenStyle::Dot : nx::PenStyle::Solid, 1, style_.data});
         label(f, textStart, textEnd);
     }
 
-    void block(int x0, int x1)
-    {
-        s_.fillRect({x0, top_ + 2, std::max(x1, x0 + 1), bottom_ - 1}, style_.data);
-    }
+    void block(int x0, int x1) { nx::band::drawBlock(s_, rows_, x0, x1, style_.data); }
 
 private:
     void part(std::uint64_t from, std::uint64_t to, nx::ColorRef color)
     {
         const int a = scale_.x(from), b = scale_.x(to);
         if (b > a) {
-            s_.fillRect({a, top_ + 1, b, bottom_}, color);
+            s_.fillRect({a, rows_.top + 1, b, rows_.bottom}, color);
         }
-    }
-
-    // A cell outline with slanted ends when there is room.
-    void cell(int x0, int x1, bool incomplete)
-    {
-        const nx::Pen old = s_.selectPen({incomplete ? nx::PenStyle::Dot : nx::PenStyle::Solid, 1, style_.data});
-        const int slant = x1 - x0 > 8 ? 2 : 0;
-        s_.moveTo(x0, mid_);
-        s_.lineTo(x0 + slant, top_);
-        s_.lineTo(x1 - 1 - slant, top_);
-        s_.lineTo(x1 - 1, mid_);
-        s_.lineTo(x1 - 1 - slant, bottom_);
-        s_.lineTo(x0 + slant, bottom_);
-        s_.lineTo(x0, mid_);
-        s_.selectPen(old);
     }
 
     void label(const Frame& f, int x0, int x1)
@@ -116,27 +79,15 @@ private:
         if ((f.flags & nx::decode::kFramingError) != 0) {
             text += u'!';
         }
-        const int left = std::max(x0, band_.left) + 2;
-        const int right = std::min(x1, band_.right) - 2;
-        if (right - left < 6 || s_.textExtent(text).cx > right - left) {
-            return;
-        }
-        s_.setTextColor(style_.data);
-        s_.drawText(text, {left, band_.top, right, band_.bottom},
-                    nx::text::Center | nx::text::VCenter | nx::text::SingleLine);
+        nx::band::drawLabel(s_, band_, x0, x1, std::span<const QString>(&text, 1), style_.data);
     }
 
     nx::Surface& s_;
     nx::Rect band_;
+    CellRows rows_;
     const Scale& scale_;
     const BandStyle& style_;
-    int top_, bottom_, mid_;
 };
-
-int widthOf(const Scale& sc, const Frame& f)
-{
-    return sc.x(std::uint64_t{f.end} + 1) - sc.x(f.start);
-}
 
 } // namespace
 
@@ -147,10 +98,7 @@ void drawBand(nx::Surface& s, const nx::Rect& band, const nx::decode::Frames& fr
         return;
     }
     const Scale sc(band, centre, scale);
-    s.saveState();
-    s.setClipRect(band);
-    s.setBkMode(nx::BkMode::Transparent);
-    s.selectFont({QStringLiteral("Arial"), 13, 400, false});
+    nx::band::beginBand(s, band);
     Painter p(s, band, sc, style);
 
     // Frames do not overlap, so their ends are in order too: the first one
@@ -164,7 +112,7 @@ void drawBand(nx::Surface& s, const nx::Rect& band, const nx::decode::Frames& fr
         const Frame& f = *it;
         const bool isCondition = f.kind == FrameKind::Start || f.kind == FrameKind::RepeatedStart ||
                                  f.kind == FrameKind::Stop;
-        if (widthOf(sc, f) >= kMinFramePixels ||
+        if (sc.width(f) >= kMinFramePixels ||
             (isCondition && (it + 1 == frames.end() || sc.x((it + 1)->start) - sc.x(f.start) >= kMinFramePixels))) {
             if (isCondition) {
                 p.condition(f);
@@ -185,7 +133,7 @@ void drawBand(nx::Surface& s, const nx::Rect& band, const nx::decode::Frames& fr
             if (next == it) {
                 break;
             }
-            if (next == it + 1 && widthOf(sc, *it) >= kMinFramePixels) {
+            if (next == it + 1 && sc.width(*it) >= kMinFramePixels) {
                 break; // a wide frame right after the block is drawn on its own
             }
             x1 = std::max(x1, sc.x(std::uint64_t{(next - 1)->end} + 1));

@@ -5,6 +5,7 @@
 #include "band_painter.h"
 #include "surface_fixture.h"
 
+#include <nx/band/cell.h>
 #include <nx/sim/signals.h>
 
 #include <vector>
@@ -175,6 +176,52 @@ TEST_F(PlugInTest, CancelledPreparationKeepsNothing)
     EXPECT_EQ(QZPlugInPrepareIIC(w.data(), n, 0, 2, &cancel), 0);
     EXPECT_EQ(QZPlugInPrepareIIC(w.data(), n, 0, 2, nullptr), 1);
     EXPECT_EQ(QZPlugInPrepareIIC(w.data(), n, 3, 3, nullptr), 0);
+}
+
+// The label of a cell, as both kinds of band draw it: the first text that
+// fits 2 pixels in from the cell's ends and the band's sides, none in a cell
+// of less than 6 pixels, and never a pixel outside the room it was given.
+TEST(BandLabel, TheFirstTextThatFitsIsDrawnInsideItsRoom)
+{
+    nxtest::ensureApp();
+    nx::Surface s(400, 40);
+    const nx::Rect band{40, 0, 360, 30};
+    nx::band::beginBand(s, band);
+    const std::vector<QString> texts = {QStringLiteral("id 0x123 extended"), QStringLiteral("id 0x123"),
+                                        QStringLiteral("0x123")};
+    const int longest = s.textExtent(texts[0]).cx, middle = s.textExtent(texts[1]).cx,
+              shortest = s.textExtent(texts[2]).cx;
+    ASSERT_GT(longest, middle);
+    ASSERT_GT(middle, shortest);
+    ASSERT_GE(shortest, 6);
+    const struct {
+        int x0, x1;
+        int drawn;
+    } cases[] = {
+        {100, 104 + longest, 0},     // room for all: the longest
+        {100, 103 + longest, 1},     // one pixel short of it
+        {100, 104 + middle, 1},      //
+        {100, 104 + shortest, 2},    //
+        {100, 103 + shortest, -1},   // room for none
+        {100, 109, -1},              // fewer than 6 pixels: nothing, not even a short text
+        {-5000, 5000, 0},            // a cell far wider than the band: the band's room
+        {355 - shortest, 900, 2},    // cut by the band's right side
+        {-900, band.left + shortest + 3, -1}, // cut by its left side, one pixel short
+    };
+    for (const auto& c : cases) {
+        s.fillRect({0, 0, 400, 40}, nx::rgb(0, 0, 0));
+        EXPECT_EQ(nx::band::drawLabel(s, band, c.x0, c.x1, texts, kGreen), c.drawn) << c.x0 << ".." << c.x1;
+        const int left = std::max(c.x0, band.left) + 2, right = std::min(c.x1, band.right) - 2;
+        int inside = 0, outside = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const bool lit = s.pixel(x, y) != nx::rgb(0, 0, 0);
+                (x >= left && x < right && y >= band.top && y < band.bottom ? inside : outside) += lit;
+            }
+        EXPECT_EQ(outside, 0) << c.x0 << ".." << c.x1;
+        EXPECT_EQ(inside > 0, c.drawn >= 0) << c.x0 << ".." << c.x1;
+    }
+    s.restoreState();
 }
 
 TEST(ValueText, Formats)

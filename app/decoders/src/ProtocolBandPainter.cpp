@@ -1,5 +1,7 @@
 #include "nx/decoders/ProtocolBandPainter.h"
 
+#include <nx/band/cell.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -47,82 +49,35 @@ bool troubleFrame(const Protocol& p, const Frame& f)
 
 namespace {
 
-// Sample-to-pixel mapping of the band, as the waveform rows use it.
-class Scale {
-public:
-    Scale(const nx::Rect& band, std::uint32_t centre, double scale)
-        : cx_(band.left + (band.right - band.left) / 2), centre_(centre), scale_(scale)
-    {
-    }
-    int x(std::uint64_t sample) const
-    {
-        const double v = cx_ + (static_cast<double>(sample) - centre_) * scale_;
-        return static_cast<int>(std::clamp(v, -1e6, 1e6));
-    }
-    double sampleAt(int px) const { return centre_ + (px - cx_) / scale_; }
-    int width(const Frame& f) const { return x(std::uint64_t{f.end} + 1) - x(f.start); }
-
-private:
-    int cx_;
-    double centre_;
-    double scale_;
-};
+using nx::band::CellRows;
+using nx::band::Scale;
 
 class Painter {
 public:
     Painter(nx::Surface& s, const nx::Rect& band, const Protocol& p, const Frames& frames, nx::ColorRef color)
-        : s_(s), band_(band), p_(p), frames_(frames), color_(color)
+        : s_(s), band_(band), rows_(band), p_(p), frames_(frames), color_(color)
     {
-        top_ = band.top + 2;
-        bottom_ = band.bottom - 3;
-        mid_ = (top_ + bottom_) / 2;
     }
 
     void frame(const Frame& f, int x0, int x1)
     {
         const nx::ColorRef c = troubleFrame(p_, f) ? kBandTroubleColor : color_;
-        const nx::Pen old = s_.selectPen({nx::PenStyle::Solid, 1, c});
-        const int slant = x1 - x0 > 8 ? 2 : 0;
-        s_.moveTo(x0, mid_);
-        s_.lineTo(x0 + slant, top_);
-        s_.lineTo(x1 - 1 - slant, top_);
-        s_.lineTo(x1 - 1, mid_);
-        s_.lineTo(x1 - 1 - slant, bottom_);
-        s_.lineTo(x0 + slant, bottom_);
-        s_.lineTo(x0, mid_);
-        s_.selectPen(old);
-        label(f, x0 + slant, x1 - slant, c);
+        const int slant = nx::band::drawCell(s_, rows_, x0, x1, {nx::PenStyle::Solid, 1, c});
+        nx::band::drawLabel(s_, band_, x0 + slant, x1 - slant, frameLabels(p_, frames_, f), c);
     }
 
     void block(int x0, int x1, bool trouble)
     {
-        s_.fillRect({x0, top_ + 2, std::max(x1, x0 + 1), bottom_ - 1}, trouble ? kBandTroubleColor : color_);
+        nx::band::drawBlock(s_, rows_, x0, x1, trouble ? kBandTroubleColor : color_);
     }
 
 private:
-    void label(const Frame& f, int x0, int x1, nx::ColorRef c)
-    {
-        const int left = std::max(x0, band_.left) + 2;
-        const int right = std::min(x1, band_.right) - 2;
-        if (right - left < 6) {
-            return;
-        }
-        for (const QString& text : frameLabels(p_, frames_, f)) {
-            if (s_.textExtent(text).cx <= right - left) {
-                s_.setTextColor(c);
-                s_.drawText(text, {left, band_.top, right, band_.bottom},
-                            nx::text::Center | nx::text::VCenter | nx::text::SingleLine);
-                return;
-            }
-        }
-    }
-
     nx::Surface& s_;
     nx::Rect band_;
+    CellRows rows_;
     const Protocol& p_;
     const Frames& frames_;
     nx::ColorRef color_;
-    int top_, bottom_, mid_;
 };
 
 } // namespace
@@ -135,10 +90,7 @@ void paintProtocolBand(nx::Surface& s, const nx::Rect& band, const Protocol& pro
         return;
     }
     const Scale sc(band, centre, scale);
-    s.saveState();
-    s.setClipRect(band);
-    s.setBkMode(nx::BkMode::Transparent);
-    s.selectFont({QStringLiteral("Arial"), 13, 400, false});
+    nx::band::beginBand(s, band);
     Painter p(s, band, protocol, frames, color);
 
     const double firstSample = sc.sampleAt(band.left - 1);
@@ -186,10 +138,7 @@ void paintProtocolBand(nx::Surface& s, const nx::Rect& band, const Protocol& pro
 
 void paintBandMessage(nx::Surface& s, const nx::Rect& band, const QString& text, nx::ColorRef color)
 {
-    s.saveState();
-    s.setClipRect(band);
-    s.setBkMode(nx::BkMode::Transparent);
-    s.selectFont({QStringLiteral("Arial"), 13, 400, false});
+    nx::band::beginBand(s, band);
     s.setTextColor(color);
     s.drawText(text, band, nx::text::Center | nx::text::VCenter | nx::text::SingleLine);
     s.restoreState();
