@@ -3,6 +3,8 @@
 // trigger, the first sample or an offset. Reading, comparing and decoding run
 // in the background; the dialog then lists per channel where the two differ
 // and the decoded frames found in only one, and a click centres the view.
+// Meanwhile the view marks the differing channels and stretches, until the
+// dialog closes, another compare starts or another capture is shown.
 #include "background_job.h"
 #include "document_window.h"
 
@@ -14,6 +16,8 @@
 #include <nx/files/CaptureOpen.h>
 #include <nx/history/CaptureHistory.h>
 #include <nx/model/Channels.h>
+#include <nx/view/CNXView.h>
+#include <nx/view/difference_marks.h>
 
 #include <QDateTime>
 
@@ -23,6 +27,29 @@
 namespace nx::shell {
 
 namespace {
+
+// Differing stretches kept per channel for the view's marks; past it the
+// closest ones are joined, so a capture toggling on every sample still
+// holds at most 1 MiB of them per channel.
+constexpr std::size_t kMarkedStretches = std::size_t{1} << 16;
+
+// The view's marks of `result`, a compare of the capture whose samples are `shown`.
+std::shared_ptr<nx::view::DifferenceMarks> marksOf(nx::compare::Result& result, const SampleArray& shown)
+{
+    auto marks = std::make_shared<nx::view::DifferenceMarks>();
+    marks->samples = shown;
+    for (nx::compare::ChannelDifference& d : result.channels) {
+        if (d.channel < 0 || d.channel >= 32)
+            continue;
+        marks->channels |= 1u << d.channel;
+        std::vector<nx::view::SampleStretch>& to = marks->stretches[static_cast<std::size_t>(d.channel)];
+        to.reserve(d.stretches.size());
+        for (const nx::compare::Stretch& st : d.stretches)
+            to.push_back({st.first, st.end});
+        d.stretches = {}; // the list shows counts only
+    }
+    return marks;
+}
 
 struct DecodedFrames {
     std::vector<nx::compare::FrameKey> keys;
@@ -65,6 +92,20 @@ void DocumentWindow::showCompare()
             const auto at = static_cast<std::uint32_t>(std::min<quint64>(sample, 0xFFFFFFFFu));
             centreOn(at);
         });
+        // Closing the dialog takes the marks away, and so does another capture shown.
+        connect(compareDialog_, &QDialog::finished, this, [this] { view_->setDifferenceMarks(nullptr); });
+        connect(view_, &CNXView::measurementTick, compareDialog_, [this] {
+            const nx::view::DifferenceMarks* marks = view_->differenceMarks();
+            if (marks == nullptr)
+                return;
+            bool stillShown = false;
+            {
+                const auto data = doc_->lockDisplayData();
+                stillShown = marks->marks(data.shownCapture());
+            }
+            if (!stillShown)
+                view_->setDifferenceMarks(nullptr);
+        });
     }
     // The kept captures, newest first, as the Capture History pane names them.
     std::vector<std::pair<std::uint64_t, QString>> kept;
@@ -85,6 +126,7 @@ void DocumentWindow::showCompare()
 void DocumentWindow::runCompare()
 {
     nx::compare::CompareDialog& dialog = *compareDialog_;
+    view_->setDifferenceMarks(nullptr); // the list goes too, whatever comes of this click
     if (captureJob_ && captureJob_->running()) {
         dialog.showMessage(QStringLiteral("A capture file is being read or written; compare once that is done."));
         return;
@@ -102,6 +144,8 @@ void DocumentWindow::runCompare()
     nx::compare::Settings settings;
     settings.alignment = dialog.alignment(&alignmentOk);
     settings.tolerance = dialog.tolerance();
+    settings.stretchLimit = kMarkedStretches;
+    settings.joinBeyondLimit = true;
     if (!alignmentOk) {
         dialog.showMessage(QStringLiteral("The offset must be a whole number of samples."));
         return;
@@ -128,6 +172,7 @@ void DocumentWindow::runCompare()
     struct Outcome {
         nx::compare::Result result;
         std::vector<nx::compare::FrameRow> frames;
+        std::shared_ptr<nx::view::DifferenceMarks> marks;
     };
     auto outcome = std::make_shared<Outcome>();
     const std::array<std::u16string, 32> names = signalNames;     // the worker reads its own copy
@@ -143,6 +188,7 @@ void DocumentWindow::runCompare()
             const CaptureRecord& b = other->capture;
             outcome->result = nx::compare::compareCaptures({shown.samples.get(), shown.sampleCount, shown.triggerSample},
                                                            {b.samples.get(), b.sampleCount, b.triggerSample}, settings);
+            outcome->marks = marksOf(outcome->result, shown.samples);
             // Decoded frames in one capture only, listed by where they start in the shown one.
             const DecodedFrames here = decodedFrames(shown, decoders);
             const DecodedFrames there = decodedFrames(b, decoders);
@@ -173,6 +219,8 @@ void DocumentWindow::runCompare()
                 return;
             }
             shownDialog.showResult(outcome->result, outcome->frames);
+            if (outcome->marks && outcome->marks->channels != 0)
+                view_->setDifferenceMarks(std::move(outcome->marks));
         });
 }
 

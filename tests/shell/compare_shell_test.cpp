@@ -14,9 +14,12 @@
 #include <nx/files/CaptureFile.h>
 #include <nx/history/CaptureHistory.h>
 #include <nx/sim/simulated_backend.h>
+#include <nx/view/CNXView.h>
+#include <nx/view/rows.h>
 
 #include <QAction>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -89,6 +92,42 @@ protected:
         QTest::keyClick(edit, Qt::Key_Delete);
         QTest::keyClicks(edit, text);
     }
+
+    // The first row of the view that shows one channel alone.
+    nx::view::RowSlot firstChannelRow(int* channel)
+    {
+        const nx::view::Rect wave = doc_->view()->areas().wave;
+        const auto data = doc_->document().lockDisplayData();
+        const std::vector<BusRecord>& records = data.displayedBuses().records();
+        for (const nx::view::RowSlot& row : nx::view::layoutRows(records, doc_->document().firstVisibleRow,
+                                                                 wave.top, wave.bottom)) {
+            const BusRecord& r = records[static_cast<std::size_t>(row.record)];
+            if (row.kind == nx::view::RowKind::Member ||
+                (row.kind == nx::view::RowKind::Signal && nx::view::membersOf(r) == 1)) {
+                *channel = r.members[row.member].channel;
+                return row;
+            }
+        }
+        ADD_FAILURE() << "no row shows a channel alone";
+        return {};
+    }
+    // Opens Compare With..., compares with `path` and clicks the list's first row.
+    nx::compare::CompareDialog* compareAndCentre(const QString& path)
+    {
+        frame_->action(nx::cmd::CompareWith)->trigger();
+        nx::compare::CompareDialog* dialog = doc_->compareDialog();
+        EXPECT_NE(dialog, nullptr);
+        if (dialog == nullptr)
+            return nullptr;
+        typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("comparePath")), path);
+        compareNow(dialog);
+        QTableWidget* t = dialog->table();
+        EXPECT_GE(t->rowCount(), 1) << dialog->message().toStdString();
+        if (t->rowCount() >= 1)
+            QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualRect(t->model()->index(0, 0)).center());
+        return dialog;
+    }
+    QImage viewImage() { return doc_->view()->viewport()->grab().toImage(); }
 
     nx::sim::SimulatedBackend* sim_ = nullptr;
     std::unique_ptr<CMainFrame> frame_;
@@ -240,4 +279,74 @@ TEST_F(CompareShellTest, FramesDecodedInOnlyOneCaptureAreListed)
     const int at = t->item(2, 2)->text().toInt();
     QTest::mouseClick(t->viewport(), Qt::LeftButton, Qt::NoModifier, t->visualRect(t->model()->index(2, 0)).center());
     EXPECT_TRUE(waitUntil([&] { return doc_->document().centreSample() == static_cast<std::uint32_t>(at); }));
+}
+
+// The view marks the differing channel while the compare is open: a band
+// along the bottom of its row across the view and a fill over the changed
+// samples; Escape closes the dialog and the view is as it was without them.
+TEST_F(CompareShellTest, TheViewMarksTheDifferencesUntilTheDialogCloses)
+{
+    int channel = -1;
+    const nx::view::RowSlot row = firstChannelRow(&channel);
+    ASSERT_GE(channel, 0);
+    const QString other = writeChanged("marked.nxc", channel, 1200, 1207);
+    nx::compare::CompareDialog* dialog = compareAndCentre(other);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return doc_->document().centreSample() == 1200u; }));
+    ASSERT_NE(doc_->view()->differenceMarks(), nullptr);
+    doc_->view()->setFocus(); // no focus frame or cursor changes the view between the two images
+    QTest::qWait(100);
+    const QImage marked = viewImage();
+
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->isVisible(); }));
+    EXPECT_EQ(doc_->view()->differenceMarks(), nullptr);
+    QTest::qWait(100);
+    const QImage plain = viewImage();
+    ASSERT_EQ(marked.size(), plain.size());
+
+    const nx::view::Rect wave = doc_->view()->areas().wave;
+    const nx::view::Horizontal h{1200, doc_->document().zoom(), nx::view::centreX(wave)};
+    const qreal ratio = marked.devicePixelRatio();
+    auto same = [&](int x, int y) {
+        return marked.pixel(QPoint(x, y) * ratio) == plain.pixel(QPoint(x, y) * ratio);
+    };
+    // Above its band, the row is filled over the changed samples' columns and
+    // nowhere else (the trace is drawn over the fill, so a column counts when
+    // any of its pixels changed).
+    const int from = nx::view::sampleToX(h, 1200);
+    const int to = nx::view::sampleToX(h, 1207);
+    ASSERT_LT(from, to);
+    for (int x = wave.left; x < wave.right; ++x) {
+        bool changed = false;
+        for (int y = row.top; y < row.top + row.height - 3; ++y)
+            changed = changed || !same(x, y);
+        EXPECT_EQ(changed, x >= from && x < to) << "column " << x << ", changed samples at " << from << ".." << to;
+    }
+    // The band runs along the bottom of the row, also far from the changes.
+    EXPECT_FALSE(same(wave.left + 5, row.top + row.height - 1));
+    EXPECT_FALSE(same(wave.right - 5, row.top + row.height - 1));
+    // The rows of the other channels below it are not marked.
+    for (int y = row.top + row.height; y < wave.bottom; ++y) {
+        for (int x = wave.left; x < wave.right; x += 3)
+            ASSERT_TRUE(same(x, y)) << x << "," << y;
+    }
+}
+
+// A new capture shown takes the marks away.
+TEST_F(CompareShellTest, ANewCaptureTakesTheMarksAway)
+{
+    int channel = -1;
+    firstChannelRow(&channel);
+    ASSERT_GE(channel, 0);
+    nx::compare::CompareDialog* dialog = compareAndCentre(writeChanged("marked.nxc", channel, 1200, 1207));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(doc_->view()->differenceMarks(), nullptr);
+
+    QTest::mouseClick(frame_->controlWindow()->runButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return doc_->document().lockDisplayData().shownCapture().samples != shown_.samples;
+    }));
+    EXPECT_TRUE(waitUntil([&] { return doc_->view()->differenceMarks() == nullptr; }));
+    EXPECT_TRUE(dialog->isVisible()); // the list stays for a look back
 }
