@@ -1,5 +1,6 @@
 #include "nx/files/CaptureFile.h"
 
+#include "CaptureLiteralFrame.h"
 #include "ChunkWorkers.h"
 #include "Crc32.h"
 
@@ -7,6 +8,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -101,6 +103,37 @@ struct Packer {
     std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> cctx{nullptr, ZSTD_freeCCtx};
 };
 
+// The room a packed chunk may take, either way it is packed.
+std::size_t packedBound()
+{
+    const std::size_t raw = std::size_t{kCaptureChunkWords} * 4;
+    return std::max(ZSTD_compressBound(raw), literalFrameBound(raw));
+}
+
+// Whether the chunk's changes go in a literal frame rather than through
+// zstd: tried both ways on four pieces spread over the chunk, the literal
+// frame has to come within a quarter of zstd's size. That holds where the
+// capture changes on most samples in ways that do not repeat (zstd finds
+// little and takes several times as long to find it); counters, clocks and
+// quiet lines pack several times smaller with zstd and stay with it.
+bool preferLiteralFrame(const std::uint8_t* changes, std::size_t bytes, ZSTD_CCtx* cctx, std::uint8_t* scratch,
+                        std::size_t room)
+{
+    constexpr std::size_t kPiece = 16 * 1024;
+    if (bytes < 4 * kPiece)
+        return false;
+    std::size_t viaZstd = 0, viaLiteral = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::uint8_t* piece = changes + (bytes / 4 * k) / 4 * 4;
+        const std::size_t z = ZSTD_compressCCtx(cctx, scratch, room, piece, kPiece, kZstdLevel);
+        if (ZSTD_isError(z))
+            return false;
+        viaZstd += z;
+        viaLiteral += packLiteralFrame(piece, kPiece, scratch, room);
+    }
+    return viaLiteral * 4 <= viaZstd * 5;
+}
+
 void pack(OutChunk& c, Packer& p, SampleEncoding encoding, std::size_t bound)
 {
     c.stored = c.words;
@@ -123,9 +156,12 @@ void pack(OutChunk& c, Packer& p, SampleEncoding encoding, std::size_t bound)
         changes[0] = from[0];
         for (std::uint32_t i = 1; i < c.count; ++i)
             changes[i] = from[i] ^ from[i - 1];
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(changes);
         const std::size_t r =
-            ZSTD_compressCCtx(p.cctx.get(), c.packed.get(), bound, changes, c.storedBytes, kZstdLevel);
-        if (ZSTD_isError(r)) {
+            preferLiteralFrame(bytes, c.storedBytes, p.cctx.get(), c.packed.get(), bound)
+                ? packLiteralFrame(bytes, c.storedBytes, c.packed.get(), bound)
+                : ZSTD_compressCCtx(p.cctx.get(), c.packed.get(), bound, changes, c.storedBytes, kZstdLevel);
+        if (r == 0 || ZSTD_isError(r)) {
             c.error = EIO;
             return;
         }
@@ -140,7 +176,7 @@ void pack(OutChunk& c, Packer& p, SampleEncoding encoding, std::size_t bound)
 bool writeSamples(Writer& w, const std::uint32_t* words, std::uint32_t count, SampleEncoding encoding,
                   LoadControl* control, bool& cancelled)
 {
-    const std::size_t bound = ZSTD_compressBound(std::size_t{kCaptureChunkWords} * 4);
+    const std::size_t bound = packedBound();
     const std::uint32_t chunks = count / kCaptureChunkWords + (count % kCaptureChunkWords != 0 ? 1 : 0);
     std::vector<OutChunk> slots;
     std::vector<Packer> packers;
