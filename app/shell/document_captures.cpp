@@ -14,6 +14,7 @@
 #include <nx/files/CaptureOpen.h>
 #include <nx/files/DataExport.h>
 #include <nx/files/SessionFile.h>
+#include <nx/files/WorkspaceIO.h>
 #include <nx/model/Channels.h>
 
 #include <QFileDialog>
@@ -30,6 +31,15 @@ constexpr int kStopWaitTries = 150; // 3 s: the device thread takes a command ev
 bool isWorkspaceName(const QString& path)
 {
     return path.endsWith(QStringLiteral(".wnx"), Qt::CaseInsensitive);
+}
+
+// Whether the decoders' block of a capture file's set-up could not be read
+// (the set-up loads without those decoders).
+bool decodersDamaged(const std::vector<std::uint8_t>& setUp)
+{
+    nx::files::WorkspaceFile scratch;
+    const std::string_view bytes(reinterpret_cast<const char*>(setUp.data()), setUp.size());
+    return nx::files::decodeWorkspace(bytes, scratch).extensionDamaged;
 }
 
 } // namespace
@@ -174,6 +184,9 @@ void DocumentWindow::showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCap
         if (result->hasWorkspace && workspaceHook_.load) {
             std::string error;
             if (workspaceHook_.load(*doc_, result->workspace, &error)) {
+                if (decodersDamaged(result->workspace))
+                    notes << QStringLiteral("The decoders kept with this capture are damaged and were left out; "
+                                            "the rest of the set-up was loaded.");
                 workspaceLoaded();
                 showCaptureWhenStopped(result, path, kStopWaitTries, notes, true);
                 return;

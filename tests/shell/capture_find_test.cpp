@@ -462,3 +462,65 @@ TEST_F(CaptureFindTest, FindMovesTheViewForwardsAndBackwardsAndPlacesAMark)
     QTest::mouseClick(dlg->nextButton(), Qt::LeftButton);
     EXPECT_EQ(dlg->resultLabel()->text(), QStringLiteral("The channel levels 'zz' is not a number (1010b, 1Fh or decimal)."));
 }
+
+// A capture file whose set-up holds a damaged decoders' block opens with the
+// rest of its set-up and says so; the same file intact brings its decoders
+// back without a word.
+TEST_F(CaptureFindTest, OpenCaptureSaysWhenTheDecodersKeptWithItAreDamaged)
+{
+    stopEngine();
+    doc_->document().decoderSettings().protocols = {{"parallel:clk=A9,data=B0,name=Bits", 0x0000FF00, true}};
+    QSignalSpy savedSpy(doc_, &DocumentWindow::captureSaved);
+    doc_->saveCaptureTo(path("intact.nxc"));
+    ASSERT_TRUE(waitUntil([&] { return savedSpy.count() == 1; }));
+    ASSERT_TRUE(savedSpy[0][0].toBool());
+
+    // The same file with the decoders' record claiming more bytes than follow.
+    const nx::files::CaptureFileContent intact = nx::files::readCaptureFile(dir_ / "intact.nxc");
+    ASSERT_TRUE(intact.ok) << intact.error;
+    std::vector<std::uint8_t> setUp = intact.workspace;
+    const std::string text(setUp.begin(), setUp.end());
+    const std::size_t block = text.find(std::string("NXEXT\0", 6));
+    ASSERT_NE(block, std::string::npos);
+    ASSERT_EQ(text.substr(block + 8, 4), "DECO");
+    for (std::size_t k = 0; k < 4; ++k)
+        setUp[block + 12 + k] = k == 3 ? 0x7F : 0xFF;
+    nx::files::CaptureFileInput damaged;
+    damaged.capture = &intact.capture;
+    damaged.workspace = setUp;
+    ASSERT_TRUE(nx::files::writeCaptureFile(dir_ / "damaged.nxc", damaged));
+    const std::vector<std::uint32_t> words = wordsOf(intact.capture);
+
+    static QString box; // the poller below may outlive a failed run
+    box.clear();
+    answerMessageBox(&box);
+    struct Case {
+        const char* file;
+        bool damaged;
+    };
+    for (const Case& c : {Case{"intact.nxc", false}, Case{"damaged.nxc", true}}) {
+        SCOPED_TRACE(c.file);
+        doc_->document().decoderSettings().protocols.clear();
+        QSignalSpy openedSpy(doc_, &DocumentWindow::captureOpened);
+        answerFileDialog(path(c.file));
+        frame_->action(nx::cmd::OpenCapture)->trigger();
+        ASSERT_TRUE(waitUntil([&] { return openedSpy.count() == 1; }));
+        EXPECT_TRUE(openedSpy[0][0].toBool());
+        ASSERT_TRUE(waitUntil([&] { return shownWords() == words; }));
+        if (c.damaged) {
+            ASSERT_TRUE(waitUntil([&] { return !box.isEmpty(); }));
+            EXPECT_TRUE(box.contains(QStringLiteral("decoders"))) << box.toStdString();
+            EXPECT_TRUE(box.contains(QStringLiteral("damaged"))) << box.toStdString();
+            EXPECT_TRUE(doc_->document().decoderSettings().protocols.empty());
+        } else {
+            QTest::qWait(300);
+            EXPECT_TRUE(box.isEmpty()) << box.toStdString();
+            ASSERT_EQ(doc_->document().decoderSettings().protocols.size(), 1u);
+            EXPECT_EQ(doc_->document().decoderSettings().protocols[0].spec, "parallel:clk=A9,data=B0,name=Bits");
+            if (!box.isEmpty()) { // answered by mistake: ready for the next one
+                box.clear();
+                answerMessageBox(&box);
+            }
+        }
+    }
+}
