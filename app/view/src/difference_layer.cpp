@@ -11,6 +11,7 @@
 #include <QtGui/QPainter>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace nx::view::detail {
@@ -49,16 +50,59 @@ std::uint32_t channelsOf(const RowSlot& row, const std::vector<BusRecord>& recor
     return 0;
 }
 
+// The column of a sample as sampleToX() finds it, limited to one column
+// beyond either side of the area (enough for every comparison below), and
+// inline: a paint asks for it a few times per column and channel.
+class Columns {
+public:
+    Columns(const Horizontal& h, const Rect& wave)
+        : centre_(static_cast<double>(h.centreSample)), zoom_(h.zoom), centreX_(h.centreX),
+          low_(wave.left - 1), high_(wave.right + 1)
+    {
+    }
+    int operator()(std::uint64_t p) const
+    {
+        const double s = static_cast<double>(p);
+        const double x = s > centre_ ? zoom_ * (s - centre_) + centreX_ : centreX_ - zoom_ * (centre_ - s);
+        if (!(x > low_)) {
+            return low_;
+        }
+        return x >= high_ ? high_ : static_cast<int>(x);
+    }
+
+private:
+    double centre_;
+    double zoom_;
+    double centreX_;
+    int low_;
+    int high_;
+};
+
+// The first stretch from `from` on for which `before` is false; looks near
+// `from` first, where the next one usually is.
+template <typename Before>
+std::vector<SampleStretch>::const_iterator gallop(std::vector<SampleStretch>::const_iterator from,
+                                                  std::vector<SampleStretch>::const_iterator last, Before before)
+{
+    std::ptrdiff_t step = 1;
+    while (step < last - from) {
+        const auto probe = from + step;
+        if (!before(*probe)) {
+            return std::partition_point(from, probe, before);
+        }
+        from = probe + 1;
+        step *= 2;
+    }
+    return std::partition_point(from, last, before);
+}
+
 // Sets cover[x - wave.left] for every column of the area a stretch falls in.
-void coverColumns(const std::vector<SampleStretch>& stretches, const Horizontal& h, const Rect& wave,
+void coverColumns(const std::vector<SampleStretch>& stretches, const Columns& column, const Rect& wave,
                   std::vector<std::uint8_t>& cover)
 {
-    auto startColumn = [&](const SampleStretch& st) { return sampleToX(h, static_cast<std::int64_t>(st.first)); };
+    auto startColumn = [&](const SampleStretch& st) { return column(st.first); };
     // One past the last column: at least the column of its last sample.
-    auto endColumn = [&](const SampleStretch& st) {
-        const auto end = static_cast<std::int64_t>(st.end);
-        return std::max(sampleToX(h, end), sampleToX(h, end - 1) + 1);
-    };
+    auto endColumn = [&](const SampleStretch& st) { return std::max(column(st.end), column(st.end - 1) + 1); };
     auto it = std::partition_point(stretches.begin(), stretches.end(),
                                    [&](const SampleStretch& st) { return endColumn(st) <= wave.left; });
     while (it != stretches.end()) {
@@ -70,8 +114,8 @@ void coverColumns(const std::vector<SampleStretch>& stretches, const Horizontal&
         // Every stretch starting at a column up to b joins the run; the last
         // of them reaches furthest.
         while (b < wave.right) {
-            const auto next = std::partition_point(it + 1, stretches.end(),
-                                                   [&](const SampleStretch& st) { return startColumn(st) <= b; });
+            const auto next =
+                gallop(it + 1, stretches.end(), [&](const SampleStretch& st) { return startColumn(st) <= b; });
             if (next == it + 1) {
                 break;
             }
@@ -96,8 +140,11 @@ void drawDifferences(nx::Surface& s, const Rect& wave, const FrameData& data, co
     if (!marks.marks(*data.capture) || marks.channels == 0 || wave.width() <= 0) {
         return;
     }
-    const Horizontal h{data.centreSample, data.zoom, centreX(wave)};
-    std::vector<std::uint8_t> cover(static_cast<std::size_t>(wave.width()));
+    const Columns column(Horizontal{data.centreSample, data.zoom, centreX(wave)}, wave);
+    const auto width = static_cast<std::size_t>(wave.width());
+    // Each channel's columns once a paint: a bus row and its member rows share them.
+    std::array<std::vector<std::uint8_t>, 32> channelCover;
+    std::vector<std::uint8_t> cover(width);
     QPainter* painter = nullptr;
     for (const RowSlot& row : rows) {
         const std::uint32_t differing = channelsOf(row, *data.records) & marks.channels;
@@ -109,7 +156,15 @@ void drawDifferences(nx::Surface& s, const Rect& wave, const FrameData& data, co
         }
         std::fill(cover.begin(), cover.end(), std::uint8_t{0});
         for (std::uint32_t m = differing; m != 0; m &= m - 1) {
-            coverColumns(marks.stretches[static_cast<std::size_t>(std::countr_zero(m))], h, wave, cover);
+            const auto c = static_cast<std::size_t>(std::countr_zero(m));
+            std::vector<std::uint8_t>& own = channelCover[c];
+            if (own.empty()) {
+                own.assign(width, 0);
+                coverColumns(marks.stretches[c], column, wave, own);
+            }
+            for (std::size_t x = 0; x < width; ++x) {
+                cover[x] |= own[x];
+            }
         }
         const int band = std::min(kBandHeight, row.height);
         painter->fillRect(QRect(wave.left, row.top + row.height - band, wave.width(), band), kBandColor);
