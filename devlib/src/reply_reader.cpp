@@ -22,19 +22,25 @@ constexpr int kMaxMisses = 5;
 // The most packets one many-packet request asks for (1 MiB).
 constexpr std::uint32_t kMaxRunPackets = 2048;
 
+using Quad = std::uint32_t __attribute__((vector_size(16)));
+
 // Position of the first word in [from, to) equal to `a` or `b`, or `to`.
-// Eight words at a time without an early exit, so the compiler can compare
-// them in vector registers.
+// Thirty-two words at a time with one test at the end, in vector registers,
+// then word by word from the block holding the first hit.
 std::size_t findMarker(const std::uint32_t* w, std::size_t from, std::size_t to, std::uint32_t a,
                        std::uint32_t b)
 {
     std::size_t j = from;
-    for (; j + 8 <= to; j += 8) {
-        unsigned hit = 0;
-        for (std::size_t k = 0; k < 8; ++k) {
-            hit |= static_cast<unsigned>(w[j + k] == a) | static_cast<unsigned>(w[j + k] == b);
+    const Quad qa = {a, a, a, a};
+    const Quad qb = {b, b, b, b};
+    for (; j + 32 <= to; j += 32) {
+        Quad hit = {0, 0, 0, 0};
+        for (std::size_t k = 0; k < 32; k += 4) {
+            Quad q;
+            std::memcpy(&q, w + j + k, sizeof q);
+            hit |= (q == qa) | (q == qb);
         }
-        if (hit) {
+        if ((hit[0] | hit[1] | hit[2] | hit[3]) != 0) {
             break;
         }
     }
@@ -76,6 +82,34 @@ struct PacketWalker {
             }
             storeStart();
             i = j + 1;
+        }
+    }
+
+    // A run of whole packets (the last one possibly short), walked as
+    // packet by packet: once started, the packets up to the first one
+    // holding a marker are stored in one copy, a cache-sized piece at a
+    // time so the words are still at hand when copied.
+    void walkRun(const std::uint32_t* w, std::size_t n)
+    {
+        constexpr std::size_t kPiece = 32 * kPacketWords;
+        std::size_t at = 0;
+        while (at < n && stored < read.count) {
+            if (started) {
+                const std::size_t to = std::min({n, at + kPiece, at + (read.count - stored)});
+                const std::size_t j = findMarker(w, at, to, read.startWord, kEndOfWordsWord);
+                const std::size_t whole = j == to ? to - at : (j - at) / kPacketWords * kPacketWords;
+                if (whole > 0) {
+                    std::memcpy(read.dest + stored, w + at, whole * sizeof(std::uint32_t));
+                    stored += static_cast<std::uint32_t>(whole);
+                    at += whole;
+                    if (at % kPacketWords != 0) {
+                        return; // the last word was stored inside a packet
+                    }
+                    continue;
+                }
+            }
+            walk(w + at, std::min(kPacketWords, n - at));
+            at += kPacketWords;
         }
     }
 
@@ -158,9 +192,7 @@ bool readReply(std::uint16_t index, const ReplyRead& read)
             const std::size_t words = bytes / sizeof(std::uint32_t);
             toHostOrder(run.get(), words);
             const std::uint32_t before = walker.stored;
-            for (std::size_t at = 0; at < words; at += kPacketWords) {
-                walker.walk(run.get() + at, std::min(kPacketWords, words - at));
-            }
+            walker.walkRun(run.get(), words);
             if (walker.stored != before) {
                 publish(read, walker.stored);
             }

@@ -129,6 +129,49 @@ TEST_F(PacketRun, SameWordsAsPacketByPacketOnRandomFullPacketReplies)
     }
 }
 
+TEST_F(PacketRun, LongRunsWithRareMarkersReadAsPacketByPacket)
+{
+    // Long runs of mostly plain packets are stored a piece at a time: a
+    // marker in any packet, at a piece's edge or none at all, a short last
+    // packet, and a count ending inside a packet give the reference's words.
+    std::mt19937 rng(31337);
+    for (int round = 0; round < 60; ++round) {
+        std::vector<Packet> packets;
+        const int n = std::uniform_int_distribution<int>(30, 140)(rng);
+        const int markers = std::uniform_int_distribution<int>(0, 3)(rng);
+        std::vector<std::vector<std::uint32_t>> words(n, std::vector<std::uint32_t>(128));
+        for (auto& p : words)
+            for (auto& v : p)
+                v = static_cast<std::uint32_t>(rng()) & 0x7FFFFFFFu;
+        words[0][std::uniform_int_distribution<int>(0, 3)(rng)] = kDataStart;
+        for (int m = 0; m < markers; ++m) {
+            // Often the first or last word of a packet, where pieces meet.
+            const int k = std::uniform_int_distribution<int>(1, n - 1)(rng);
+            const int at = std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 0
+                : std::uniform_int_distribution<int>(0, 1)(rng) ? 127
+                : std::uniform_int_distribution<int>(0, 127)(rng);
+            words[k][at] = rng() % 2 ? kEndWord : kDataStart;
+        }
+        if (round % 3 == 0)
+            words.back().resize(std::uniform_int_distribution<int>(1, 127)(rng));
+        for (const auto& p : words)
+            packets.push_back(packetOf(p));
+        const auto count = std::uniform_int_distribution<std::uint32_t>(256, 128 * (n + 2))(rng);
+        const ReferenceResult ref = referenceRead(packets, kDataStart, count, false);
+        backend->clearPackets(0);
+        for (const auto& p : packets)
+            backend->queuePacket(0, p);
+        std::vector<std::uint32_t> dest(count + 1, kGuard);
+        std::uint32_t progress = 0;
+        ASSERT_EQ(ReadSrcDataPrivate(0, dest.data(), count, 0, &progress), ref.ok ? 1 : 0) << "round " << round;
+        ASSERT_EQ(progress, ref.stored.size()) << "round " << round;
+        ASSERT_TRUE(std::equal(ref.stored.begin(), ref.stored.end(), dest.begin())) << "round " << round;
+        ASSERT_TRUE(std::all_of(dest.begin() + ref.stored.size(), dest.end(),
+                                [](std::uint32_t w) { return w == kGuard; }))
+            << "round " << round;
+    }
+}
+
 TEST_F(PacketRun, ShortfallEndsTheReadWithWhatArrivedKept)
 {
     const struct {

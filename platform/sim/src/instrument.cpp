@@ -1,5 +1,7 @@
 #include "instrument.h"
 
+#include "nx/packet_reads.h"
+
 #include <cstring>
 
 namespace nx::sim {
@@ -133,6 +135,46 @@ bool Instrument::bulkRead(void* out, std::size_t outSize, std::uint32_t* returne
         *returned = sizeof local;
     }
     return true;
+}
+
+bool Instrument::bulkReadPackets(const void* in, std::size_t inSize, void* out, std::size_t outSize,
+                                 std::uint32_t* returned)
+{
+    if (returned) {
+        *returned = 0;
+    }
+    nx::driver::PacketReadRequest request;
+    if (!plugged_ || in == nullptr || inSize < sizeof request) {
+        return false;
+    }
+    std::memcpy(&request, in, sizeof request);
+    const std::uint64_t want = std::uint64_t{request.packets} * kPacketWords * 4;
+    if (request.pipe != 1 || want > outSize || want > UINT32_MAX || (want > 0 && out == nullptr)) {
+        return false;
+    }
+    if (want == 0) {
+        return true;
+    }
+    std::lock_guard lock(mutex_);
+    if (!reply_) {
+        return false;
+    }
+    std::size_t sent = 0;
+    if (reinterpret_cast<std::uintptr_t>(out) % alignof(std::uint32_t) == 0) {
+        sent = reply_->nextPackets(static_cast<std::uint32_t*>(out), request.packets);
+    } else {
+        alignas(64) std::uint32_t local[kPacketWords];
+        auto* bytes = static_cast<unsigned char*>(out);
+        while (sent < request.packets && reply_->nextPacket(local)) {
+            std::memcpy(bytes + sent * sizeof local, local, sizeof local);
+            ++sent;
+        }
+    }
+    counters_.packetsSent += sent;
+    if (returned) {
+        *returned = static_cast<std::uint32_t>(sent * kPacketWords * 4);
+    }
+    return sent == request.packets;
 }
 
 std::optional<Image> Instrument::lastImage() const

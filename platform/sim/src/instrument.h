@@ -22,6 +22,10 @@ public:
     bool vendorRequest(const std::uint8_t* header, std::size_t headerSize, const void* data, std::size_t dataSize);
     bool bulkWrite(const std::uint8_t* bytes, std::size_t size, std::uint32_t* written);
     bool bulkRead(void* out, std::size_t outSize, std::uint32_t* returned);
+    // The many-packet read (nx/packet_reads.h): the packets bulkRead would
+    // send one by one, straight into `out`.
+    bool bulkReadPackets(const void* in, std::size_t inSize, void* out, std::size_t outSize,
+                         std::uint32_t* returned);
 
     std::optional<Image> lastImage() const;
     std::optional<CaptureInfo> captureInfo() const;

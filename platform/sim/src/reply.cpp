@@ -81,4 +81,27 @@ bool Reply::nextPacket(std::uint32_t* packet)
     return true;
 }
 
+std::size_t Reply::nextPackets(std::uint32_t* out, std::size_t packets)
+{
+    std::size_t sent = 0;
+    while (sent < packets) {
+        // Past the start word, with nothing to drop, cut or hold back, a
+        // packet is the next kPacketWords samples.
+        const bool plain = startSent_ && stream_ && garbageLeft_ == 0 && emptyReadsLeft_ == 0 && cutLeft_ < 0;
+        const std::uint64_t whole = plain ? std::min<std::uint64_t>(packets - sent, streamLeft_ / kPacketWords) : 0;
+        if (whole > 0) {
+            const auto words = static_cast<std::size_t>(whole * kPacketWords);
+            stream_->fill(out + sent * kPacketWords, words);
+            streamLeft_ -= words;
+            sent += static_cast<std::size_t>(whole);
+            continue;
+        }
+        if (!nextPacket(out + sent * kPacketWords)) {
+            break;
+        }
+        ++sent;
+    }
+    return sent;
+}
+
 } // namespace nx::sim

@@ -27,6 +27,11 @@ public:
     // Fills one packet of kPacketWords words; false (nothing sent) when the reply has nothing
     // more to send or stalls.
     bool nextPacket(std::uint32_t* packet);
+    // Up to `packets` packets into out[0 .. packets × kPacketWords), as that
+    // many calls of nextPacket would send them; stops at the first packet
+    // nextPacket would not send. Returns the packets sent. Whole packets of
+    // samples come from one fill of the stream.
+    std::size_t nextPackets(std::uint32_t* out, std::size_t packets);
 
 private:
     Reply(std::uint32_t startWord, std::size_t usefulPerPacket, const Faults& faults);

@@ -49,6 +49,16 @@ void RunCursor::next()
     seek(t_);
 }
 
+std::uint32_t RunCursor::current(std::size_t max, std::size_t& run)
+{
+    if (t_ >= segEnd_) {
+        next();
+    }
+    const std::int64_t inSegment = (segEnd_ - t_ + period_ - 1) / period_;
+    run = static_cast<std::size_t>(std::min<std::int64_t>(inSegment, static_cast<std::int64_t>(max)));
+    return wave_->values[seg_] & keep_;
+}
+
 void RunCursor::orInto(std::uint32_t* out, std::size_t count)
 {
     std::size_t i = 0;
@@ -108,57 +118,88 @@ SampleStream::SampleStream(std::shared_ptr<const SamplePlan> plan, std::int64_t 
 
 void SampleStream::fill(std::uint32_t* out, std::size_t count)
 {
+    // One pass: over each span in which every run-filled waveform keeps its
+    // level, the tables' samples ORed with those levels.
     const auto& sources = plan_->sources();
-    std::size_t i = 0;
-    if (!sources[0].table.empty() && !sources[1].table.empty()) {
-        // The common case: clocks and traffic both from tables, in one pass.
-        const auto& a = sources[0].table;
-        const auto& b = sources[1].table;
-        std::size_t pa = tablePos_[0], pb = tablePos_[1];
-        for (std::size_t j = 0; j < count;) {
-            const std::size_t m = std::min({count - j, a.size() - pa, b.size() - pb});
-            const std::uint32_t* x = a.data() + pa;
-            const std::uint32_t* y = b.data() + pb;
-            std::uint32_t* o = out + j;
-            for (std::size_t k = 0; k < m; ++k) {
-                o[k] = x[k] | y[k];
-            }
-            j += m;
-            pa = pa + m == a.size() ? 0 : pa + m;
-            pb = pb + m == b.size() ? 0 : pb + m;
+    const std::uint32_t base = sources[0].table.empty() ? plan_->masks().ones : 0u;
+    std::size_t runs[3];
+    std::size_t runCount = 0;
+    const std::uint32_t* tables[3];
+    std::size_t tableSize[3];
+    std::size_t tableSource[3];
+    std::size_t tableCount = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (sources[i].table.empty()) {
+            runs[runCount++] = i;
+        } else {
+            tables[tableCount] = sources[i].table.data();
+            tableSize[tableCount] = sources[i].table.size();
+            tableSource[tableCount++] = i;
         }
-        tablePos_[0] = pa;
-        tablePos_[1] = pb;
-        i = 2;
-    } else if (sources[0].table.empty()) {
-        std::fill(out, out + count, plan_->masks().ones);
     }
-    for (; i < sources.size(); ++i) {
-        const auto& table = sources[i].table;
-        if (table.empty()) {
-            cursors_[i].orInto(out, count);
-            continue;
+    std::size_t pos[3];
+    for (std::size_t k = 0; k < tableCount; ++k) {
+        pos[k] = tablePos_[tableSource[k]];
+    }
+    for (std::size_t j = 0; j < count;) {
+        std::size_t span = count - j;
+        std::uint32_t v = base;
+        for (std::size_t r = 0; r < runCount; ++r) {
+            std::size_t run = 0;
+            v |= cursors_[runs[r]].current(span, run);
+            span = std::min(span, run);
         }
-        const std::size_t n = table.size();
-        std::size_t pos = tablePos_[i];
-        for (std::size_t j = 0; j < count;) {
-            const std::size_t m = std::min(count - j, n - pos);
-            const std::uint32_t* t = table.data() + pos;
+        for (std::size_t r = 0; r < runCount; ++r) {
+            cursors_[runs[r]].skip(span);
+        }
+        const std::size_t end = j + span;
+        while (j < end) {
+            // Up to the end of the span or of the first table to wrap.
+            std::size_t m = end - j;
+            for (std::size_t k = 0; k < tableCount; ++k) {
+                m = std::min(m, tableSize[k] - pos[k]);
+            }
             std::uint32_t* o = out + j;
-            if (i == 0) {
-                std::copy(t, t + m, o);
-            } else {
+            switch (tableCount) {
+            case 0:
+                std::fill(o, o + m, v);
+                break;
+            case 1: {
+                const std::uint32_t* a = tables[0] + pos[0];
                 for (std::size_t k = 0; k < m; ++k) {
-                    o[k] |= t[k];
+                    o[k] = a[k] | v;
+                }
+                break;
+            }
+            case 2: {
+                const std::uint32_t* a = tables[0] + pos[0];
+                const std::uint32_t* b = tables[1] + pos[1];
+                for (std::size_t k = 0; k < m; ++k) {
+                    o[k] = a[k] | b[k] | v;
+                }
+                break;
+            }
+            default: {
+                const std::uint32_t* a = tables[0] + pos[0];
+                const std::uint32_t* b = tables[1] + pos[1];
+                const std::uint32_t* c = tables[2] + pos[2];
+                for (std::size_t k = 0; k < m; ++k) {
+                    o[k] = a[k] | b[k] | c[k] | v;
+                }
+                break;
+            }
+            }
+            for (std::size_t k = 0; k < tableCount; ++k) {
+                pos[k] += m;
+                if (pos[k] == tableSize[k]) {
+                    pos[k] = 0;
                 }
             }
             j += m;
-            pos += m;
-            if (pos == n) {
-                pos = 0;
-            }
         }
-        tablePos_[i] = pos;
+    }
+    for (std::size_t k = 0; k < tableCount; ++k) {
+        tablePos_[tableSource[k]] = pos[k];
     }
     next_ += static_cast<std::int64_t>(count);
 }

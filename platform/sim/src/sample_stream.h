@@ -44,6 +44,11 @@ public:
     RunCursor() = default;
     RunCursor(const Waveform* wave, std::int64_t period, std::uint32_t keep, std::int64_t firstTime);
     void orInto(std::uint32_t* out, std::size_t count);
+    // The value of the samples from the next one on, and in `run` how many
+    // of them (at most `max`, at least 1) keep it. Does not move on.
+    std::uint32_t current(std::size_t max, std::size_t& run);
+    // Moves on by `count` samples, no further than current() allowed.
+    void skip(std::size_t count) { t_ += static_cast<std::int64_t>(count) * period_; }
 
 private:
     void seek(std::int64_t t);

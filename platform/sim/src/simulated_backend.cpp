@@ -2,6 +2,8 @@
 
 #include "instrument.h"
 
+#include "nx/packet_reads.h"
+
 #include <string>
 
 namespace nx::sim {
@@ -25,6 +27,8 @@ public:
             return instrument_->bulkWrite(static_cast<const std::uint8_t*>(out), outSize, returned);
         case nx::driver::kBulkRead:
             return instrument_->bulkRead(out, outSize, returned);
+        case nx::driver::kBulkReadPackets:
+            return instrument_->bulkReadPackets(in, inSize, out, outSize, returned);
         default:
             return false;
         }
