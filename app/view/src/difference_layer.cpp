@@ -1,8 +1,9 @@
 // The difference marks of a comparison, under the rows: a thin band along
 // the bottom of each row showing a differing channel, and a translucent fill
 // over the columns its differing stretches fall in. Stretches that share or
-// touch a column are joined while walking, and a binary search skips the
-// stretches inside a run, so a paint costs the columns, not the stretches.
+// touch a column are joined while walking, and a search outward from the
+// last one skips the stretches inside a run, so a paint costs the columns,
+// not the stretches.
 #include "layers.h"
 
 #include "nx/view/difference_marks.h"
