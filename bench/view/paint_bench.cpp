@@ -7,6 +7,7 @@
 #include "../baseline.h"
 #include "deep_capture.h"
 
+#include "nx/view/difference_marks.h"
 #include "nx/view/frame.h"
 #include "nx/view/reducing_preparer.h"
 #include "nx/view/zoomscroll.h"
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 
 namespace {
 
@@ -124,9 +126,74 @@ void BM_PaintFrame64M(benchmark::State& state)
     }
 }
 
+
+// The same frame while a compare is shown: all 32 channels differ, each with
+// as many stretches as the window keeps (65536, spread over the capture),
+// so the bus row and its 32 member rows all carry the band and the fill. At
+// Zoom All (argument 0) and at one pixel per sample in the middle (1);
+// vs_plain is the best paint over the best paint of the frame without marks.
+void BM_PaintFrameCompared64M(benchmark::State& state)
+{
+    ensureGuiApp();
+    constexpr int kWidth = 1920, kHeight = 1080;
+    CaptureRecord capture;
+    capture.valid = 1;
+    capture.samples = nxbench::deepCapture();
+    capture.sampleCount = nxbench::kDeepest;
+    capture.triggerSample = nxbench::kDeepest / 2;
+    CNXSignal buses;
+    AddDefaultBus(buses);
+
+    nx::view::DifferenceMarks differences;
+    differences.samples = capture.samples;
+    differences.channels = 0xFFFFFFFFu;
+    std::mt19937 rng(32);
+    constexpr std::uint64_t kStretches = 65536;
+    constexpr std::uint64_t kSpacing = nxbench::kDeepest / kStretches;
+    for (auto& list : differences.stretches) {
+        list.reserve(kStretches);
+        for (std::uint64_t k = 0; k < kStretches; ++k) {
+            const std::uint64_t first = k * kSpacing + rng() % (kSpacing / 2);
+            list.push_back({first, first + 1 + rng() % (kSpacing / 2)});
+        }
+    }
+
+    FixedSource source;
+    source.data.capture = &capture;
+    source.data.records = &buses.records();
+    nx::view::ReducingPreparer preparer;
+    if (state.range(0) == 0) {
+        const double zoom = nx::view::zoomAllValue(nxbench::kDeepest, kWidth);
+        const std::uint32_t mask[] = {0xFFFFFFFFu};
+        preparer.prepare(capture, zoom, mask);
+        preparer.install(nxbench::kDeepest / 2, zoom);
+        source.data.reduced = &preparer.display();
+        source.data.zoom = zoom;
+        state.SetLabel("zoom all");
+    } else {
+        state.SetLabel("1 px/sample, middle");
+    }
+    source.data.centreSample = nxbench::kDeepest / 2;
+    nx::view::FrameInput input;
+    input.source = &source;
+    input.differences = &differences;
+
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(0xFF000000u);
+    nx::Surface surface(image);
+    nxbench::timeBest(state, static_cast<std::size_t>(kWidth) * kHeight * 4,
+                      [&] { nx::view::paintFrame(surface, nx::view::Rect{0, 0, kWidth, kHeight}, input); });
+    const int n = static_cast<int>(std::clamp<benchmark::IterationCount>(state.iterations(), 3, 30));
+    const double marked = bestPaint(surface, input, kWidth, kHeight, n);
+    input.differences = nullptr;
+    state.counters["vs_plain"] = marked / bestPaint(surface, input, kWidth, kHeight, n);
+}
+
 } // namespace
 
 BENCHMARK(BM_PaintFrame64M)
     ->ArgsProduct({{0, 1, 2}, {100}})
     ->ArgsProduct({{0, 1, 2}, {200}})
     ->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_PaintFrameCompared64M)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
