@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "history_commands.h"
 #include "json_lines.h"
+#include "session.h"
 
 #include <nx/compare/CaptureCompare.h>
 #include <nx/files/CaptureOpen.h>
@@ -26,12 +27,9 @@ int runCompare(const Options& o)
 {
     nx::files::OpenedCapture files[2];
     for (int i = 0; i < 2; ++i) {
-        const std::string& path = o.arguments[static_cast<std::size_t>(i)];
-        files[i] = nx::files::openCapture(path, signalNames);
-        if (!files[i].ok)
-            return report(kFileError, path + ": " + files[i].error);
-        for (const std::string& warning : files[i].warnings)
-            std::fprintf(stderr, "nxcli: %s: %s\n", path.c_str(), warning.c_str());
+        Failure failure;
+        if (!readCaptureFile(o.arguments[static_cast<std::size_t>(i)], files[i], failure))
+            return report(failure.code, failure.message);
     }
     const CaptureRecord& a = files[0].capture;
     const CaptureRecord& b = files[1].capture;

@@ -149,27 +149,14 @@ int runDecode(const Options& options)
 {
     trustNamedScripts(options);
     // The capture: read back from a file, or taken from the instrument.
-    std::unique_ptr<CNXDoc> fromFile;
-    std::unique_ptr<Session> session;
+    CommandCapture capture;
     Failure failure;
-    if (!options.in.empty()) {
-        nx::files::OpenedCapture file = nx::files::openCapture(options.in, signalNames);
-        if (!file.ok)
-            return report(kFileError, options.in + ": " + file.error);
-        for (const std::string& warning : file.warnings)
-            std::fprintf(stderr, "nxcli: %s: %s\n", options.in.c_str(), warning.c_str());
-        fromFile = std::make_unique<CNXDoc>();
-        if (!applyFileDecoders(*fromFile, options, file, failure))
-            return report(failure.code, failure.message);
-        fromFile->offerCapture(std::move(file.capture));
-        fromFile->runDisplayPass();
-    } else {
-        session = std::make_unique<Session>(options);
-        if (!session->selectDevice(failure) || !session->applySettings(options.settings, failure) ||
-            !session->captureOnce(options.timeout, failure))
-            return report(failure.code, failure.message);
-    }
-    CNXDoc& doc = fromFile ? *fromFile : session->doc();
+    const auto fileDecoders = [&options](CNXDoc& doc, const nx::files::OpenedCapture& file, Failure& why) {
+        return applyFileDecoders(doc, options, file, why);
+    };
+    if (!capture.open(options, failure, fileDecoders))
+        return report(failure.code, failure.message);
+    CNXDoc& doc = capture.doc();
 
     CaptureRecord shown;
     {

@@ -8,7 +8,6 @@
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/acquisition/SettingsTables.h>
-#include <nx/files/CaptureOpen.h>
 #include <nx/measure/CMeasure.h>
 #include <nx/model/Channels.h>
 
@@ -141,24 +140,7 @@ int printLines(const Options& o, CNXDoc& doc)
 
 int runMeasure(const Options& o)
 {
-    if (!o.in.empty()) {
-        nx::files::OpenedCapture file = nx::files::openCapture(o.in, signalNames);
-        if (!file.ok)
-            return report(kFileError, o.in + ": " + file.error);
-        for (const std::string& warning : file.warnings)
-            std::fprintf(stderr, "nxcli: %s: %s\n", o.in.c_str(), warning.c_str());
-        auto doc = std::make_unique<CNXDoc>();
-        doc->offerCapture(std::move(file.capture));
-        doc->runDisplayPass();
-        doc->runDisplayPass(); // the recentre a shorter capture queues
-        return printLines(o, *doc);
-    }
-    Session session(o);
-    Failure failure;
-    if (!session.selectDevice(failure) || !session.applySettings(o.settings, failure) ||
-        !session.captureOnce(o.timeout, failure))
-        return report(failure.code, failure.message);
-    return printLines(o, session.doc());
+    return onCommandCapture(o, [&o](CNXDoc& doc) { return printLines(o, doc); });
 }
 
 } // namespace nx::cli

@@ -1,14 +1,19 @@
 #include "session.h"
 
 #include "advance_spec.h"
+#include "commands.h"
 #include "progress.h"
 #include "real_instruments.h"
 
 #include <QZNXHard.h>
 #include <nx/acquisition/SettingsTables.h>
+#include <nx/files/CaptureOpen.h>
+#include <nx/model/Channels.h>
 #include <nx/sim/simulated_backend.h>
 #include <nx/trigger/ApplyTrigger.h>
 #include <nx/workspace/Workspace.h>
+
+#include <cstdio>
 
 namespace nx::cli {
 namespace {
@@ -43,6 +48,57 @@ bool isBusKind(TriggerKind k)
 }
 
 } // namespace
+
+bool readCaptureFile(const std::string& path, nx::files::OpenedCapture& file, Failure& failure)
+{
+    file = nx::files::openCapture(path, signalNames);
+    if (!file.ok) {
+        failure = {kFileError, path + ": " + file.error};
+        return false;
+    }
+    for (const std::string& warning : file.warnings)
+        std::fprintf(stderr, "nxcli: %s: %s\n", path.c_str(), warning.c_str());
+    return true;
+}
+
+namespace {
+
+// The capture of `path` shown in a document of its own.
+std::unique_ptr<CNXDoc> openInDocument(const std::string& path, Failure& failure, const PrepareDocument& prepare)
+{
+    nx::files::OpenedCapture file;
+    if (!readCaptureFile(path, file, failure))
+        return nullptr;
+    auto doc = std::make_unique<CNXDoc>();
+    if (prepare && !prepare(*doc, file, failure))
+        return nullptr;
+    doc->offerCapture(std::move(file.capture));
+    doc->runDisplayPass();
+    doc->runDisplayPass(); // the recentre a shorter capture queues
+    return doc;
+}
+
+} // namespace
+
+bool CommandCapture::open(const Options& options, Failure& failure, const PrepareDocument& prepare)
+{
+    if (!options.in.empty()) {
+        fromFile_ = openInDocument(options.in, failure, prepare);
+        return fromFile_ != nullptr;
+    }
+    session_ = std::make_unique<Session>(options);
+    return session_->selectDevice(failure) && session_->applySettings(options.settings, failure) &&
+           session_->captureOnce(options.timeout, failure);
+}
+
+int onCommandCapture(const Options& options, const std::function<int(CNXDoc& doc)>& work)
+{
+    CommandCapture capture;
+    Failure failure;
+    if (!capture.open(options, failure))
+        return report(failure.code, failure.message);
+    return work(capture.doc());
+}
 
 Session::Session(const Options& options) : options_(options)
 {

@@ -11,11 +11,15 @@
 #include <nx/workspace/WorkspaceSide.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace nx::sim {
 class SimulatedBackend;
+}
+namespace nx::files {
+struct OpenedCapture;
 }
 
 namespace nx::cli {
@@ -24,6 +28,15 @@ struct Failure {
     int code = kOk;
     std::string message;
 };
+
+// Reads the capture file, data export or value change dump at `path` and
+// prints its warnings on standard error. False with kFileError and
+// "PATH: why" in `failure`.
+bool readCaptureFile(const std::string& path, nx::files::OpenedCapture& file, Failure& failure);
+
+// Sets a document up from the file read before its capture is shown (the
+// decoders it keeps, say).
+using PrepareDocument = std::function<bool(CNXDoc& doc, const nx::files::OpenedCapture& file, Failure& failure)>;
 
 class Session {
 public:
@@ -73,5 +86,25 @@ private:
     nx::workspace::WorkspaceSide side_;
     std::uint16_t device_ = 0;
 };
+
+// The capture a one-capture command looks at: read back with --in
+// (readCaptureFile) into a document of its own and shown there, settled as
+// the window shows it, else taken once from the instrument with the command
+// line's settings.
+class CommandCapture {
+public:
+    // False with the failure of reading, of `prepare` (for --in) or of the
+    // instrument.
+    bool open(const Options& options, Failure& failure, const PrepareDocument& prepare = {});
+    CNXDoc& doc() { return fromFile_ ? *fromFile_ : session_->doc(); }
+
+private:
+    std::unique_ptr<CNXDoc> fromFile_;
+    std::unique_ptr<Session> session_;
+};
+
+// `work`'s status on the command's capture (CommandCapture), or the status
+// of the failure to get one (reported).
+int onCommandCapture(const Options& options, const std::function<int(CNXDoc& doc)>& work);
 
 } // namespace nx::cli

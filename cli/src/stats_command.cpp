@@ -6,7 +6,6 @@
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/acquisition/SettingsTables.h>
-#include <nx/files/CaptureOpen.h>
 #include <nx/model/Channels.h>
 #include <nx/stats/StatsReport.h>
 
@@ -53,23 +52,7 @@ int printStats(const Options& o, CNXDoc& doc)
 
 int runStats(const Options& o)
 {
-    if (!o.in.empty()) {
-        nx::files::OpenedCapture file = nx::files::openCapture(o.in, signalNames);
-        if (!file.ok)
-            return report(kFileError, o.in + ": " + file.error);
-        for (const std::string& warning : file.warnings)
-            std::fprintf(stderr, "nxcli: %s: %s\n", o.in.c_str(), warning.c_str());
-        auto doc = std::make_unique<CNXDoc>();
-        doc->offerCapture(std::move(file.capture));
-        doc->runDisplayPass();
-        return printStats(o, *doc);
-    }
-    Session session(o);
-    Failure failure;
-    if (!session.selectDevice(failure) || !session.applySettings(o.settings, failure) ||
-        !session.captureOnce(o.timeout, failure))
-        return report(failure.code, failure.message);
-    return printStats(o, session.doc());
+    return onCommandCapture(o, [&o](CNXDoc& doc) { return printStats(o, doc); });
 }
 
 } // namespace nx::cli
