@@ -131,6 +131,33 @@ const std::vector<std::pair<const char*, const char*>> kOwnStrings = {
     {"10359", "Auto Save folder"},
     {"10360", "Keep captures in memory up to (MiB)"},
     {"10361", "at most %1 MiB, half of this machine's memory"},
+    // File > Compare With...
+    {"10362", "Compare With"},
+    {"10363", "A capture file"},
+    {"10364", "Browse..."},
+    {"10365", "On the trigger"},
+    {"10366", "On the first sample"},
+    {"10367", "With an offset in samples"},
+    {"10368", "Sample s of the shown capture meets sample s + offset of the other."},
+    {"10369", "samples"},
+    {"10370", "An edge that moved by at most this many samples is no difference."},
+    {"10371", "Compare with:"},
+    {"10372", "Capture file:"},
+    {"10373", "Line up:"},
+    {"10374", "Offset:"},
+    {"10375", "Tolerance:"},
+    {"10376", "Channel / frame"},
+    {"10377", "Differing samples"},
+    {"10378", "First difference"},
+    {"10379", "Compare"},
+    {"10380", "Close"},
+    {"10381", "Only here: %1"},
+    {"10382", "Only there: %1"},
+    {"10383", "No sample of the shown capture meets one of the other at that alignment."},
+    {"10384", "The captures agree on samples %1 to %2."},
+    {"10385", "Compared samples %1 to %2: %3 channel(s) differ, %4 decoded frame(s) in only one."},
+    {"10386", "Capture Files"},
+    {"10387", "All Files"},
 };
 
 // Captions of control keys that the dialogs' descriptions give.
@@ -161,18 +188,18 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     // the File menu's capture items, Export As Session File and Compare With,
     // Analyzer's Find, View's Decoded Packets and Statistics,
     // the controls added to the decoder dialogs, the Python decoders' texts,
-    // the History pane's and the Auto Save dialog's texts
-    // and texts of our own, and comes to 11146.
-    EXPECT_EQ(b.size(), 11146);
+    // the History pane's, the Auto Save dialog's and the Compare With
+    // dialog's texts and texts of our own, and comes to 12730.
+    EXPECT_EQ(b.size(), 12730);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 294);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 294);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 294);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 320);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 320);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 320);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 295);
+    ASSERT_EQ(lines.size(), 321);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -193,8 +220,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
     for (const auto& [k, t] : kOwnStrings)
         expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 294u);
-    ASSERT_EQ(lines.size(), 295);
+    ASSERT_EQ(expected.size(), 320u);
+    ASSERT_EQ(lines.size(), 321);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];

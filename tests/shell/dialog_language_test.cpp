@@ -12,6 +12,7 @@
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/bus/CDlgBus.h>
+#include <nx/compare/CompareDialog.h>
 #include <nx/dialogs/CDlgMark.h>
 #include <nx/dialogs/CDlgMeasure.h>
 #include <nx/dialogs/decoders/CDlgPlugIIC.h>
@@ -39,7 +40,10 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSet>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -322,7 +326,113 @@ protected:
     nx::shell::DocumentWindow* window = nullptr;
 };
 
+// What File > Compare With... shows besides what a compare said: its
+// title, captions, list entries, the tolerance's unit, tool tips and column
+// headers.
+QSet<QString> compareTexts(const nx::compare::CompareDialog& d)
+{
+    QSet<QString> t{d.windowTitle()};
+    for (const QLabel* l : d.findChildren<QLabel*>())
+        if (l->objectName() != QStringLiteral("compareMessage"))
+            t.insert(l->text());
+    for (const QAbstractButton* b : d.findChildren<QAbstractButton*>())
+        t.insert(b->text());
+    for (const QComboBox* box : d.findChildren<QComboBox*>())
+        for (int i = 0; i < box->count(); ++i)
+            t.insert(box->itemText(i));
+    for (const QWidget* w : d.findChildren<QWidget*>())
+        t.insert(w->toolTip());
+    for (const QSpinBox* box : d.findChildren<QSpinBox*>())
+        t.insert(box->suffix());
+    for (int c = 0; c < d.table()->columnCount(); ++c)
+        t.insert(d.table()->horizontalHeaderItem(c)->text());
+    return t;
+}
+
+// File > Compare With... chosen with the mouse; the dialog, once shown.
+nx::compare::CompareDialog* openCompare(CMainFrame& f, nx::shell::DocumentWindow& w)
+{
+    chooseCommand(f, nx::cmd::CompareWith);
+    EXPECT_TRUE(nx::testing::waitUntil([&] { return w.compareDialog() && w.compareDialog()->isVisible(); }));
+    return w.compareDialog();
+}
+
+// The Compare With dialog shows `table`'s texts: captions, what a compare
+// found, and the file dialog its Browse... opens.
+void expectCompareIn(nx::compare::CompareDialog& dialog, const LanguageTable& table)
+{
+    const QSet<QString> shown = compareTexts(dialog);
+    for (int id : idRange(10362, 10380)) {
+        ASSERT_FALSE(table.text(id).isEmpty()) << id;
+        const QString text = id == 10369 ? QLatin1Char(' ') + table.text(id) : table.text(id); // the unit
+        EXPECT_TRUE(shown.contains(text)) << id << ": " << text.toStdString();
+    }
+    EXPECT_EQ(dialog.windowTitle(), table.text(10362));
+
+    nx::compare::Result result;
+    result.first = 10;
+    result.end = 2000;
+    result.channels = {{3, 4, 120, {}}};
+    const QString here = QStringLiteral("UART Data 0x41"), there = QStringLiteral("UART Data 0x42");
+    dialog.showResult(result, {{true, 700, here}, {false, 900, there}});
+    EXPECT_EQ(dialog.message(), table.text(10385).arg(10).arg(1999).arg(1).arg(2));
+    ASSERT_EQ(dialog.table()->rowCount(), 3);
+    EXPECT_EQ(dialog.table()->item(1, 0)->text(), table.text(10381).arg(here));
+    EXPECT_EQ(dialog.table()->item(2, 0)->text(), table.text(10382).arg(there));
+    result.channels.clear();
+    dialog.showResult(result, {});
+    EXPECT_EQ(dialog.message(), table.text(10384).arg(10).arg(1999));
+    result.end = result.first;
+    dialog.showResult(result, {});
+    EXPECT_EQ(dialog.message(), table.text(10383));
+
+    QString title;
+    QStringList filters;
+    const QString chosen = QCoreApplication::applicationDirPath() + QStringLiteral("/language/Deutsch.lug");
+    nx::testing::answerFileDialog(chosen, &title, &filters);
+    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("compareBrowse")), Qt::LeftButton);
+    EXPECT_EQ(dialog.path(), chosen);
+    EXPECT_EQ(title, table.text(10362));
+    ASSERT_EQ(filters.size(), 2) << filters.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(filters[0].startsWith(table.text(10386) + QStringLiteral("(*.nxc"))) << filters[0].toStdString();
+    EXPECT_EQ(filters[1], table.text(10387) + QStringLiteral("(*.*)"));
+}
+
 } // namespace
+
+// File > Compare With... is a dialog kept open beside the view: it takes the
+// frame's language each time it is opened, in German as in English, and in
+// English shows what it shows with no language at all.
+TEST_F(DialogLanguage, CompareWithFollowsTheChosenLanguage)
+{
+    const LanguageTable german = germanTable();
+    ASSERT_FALSE(german.isEmpty());
+    frame->applyLanguage(0);
+    nx::compare::CompareDialog* dialog = openCompare(*frame, *window);
+    ASSERT_NE(dialog, nullptr);
+    {
+        SCOPED_TRACE("German");
+        expectCompareIn(*dialog, german);
+    }
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Vergleichen mit"));
+    int differs = 0;
+    for (int id : idRange(10362, 10387))
+        differs += german.text(id) != builtinTable().text(id);
+    EXPECT_EQ(differs, 26);
+
+    // English chosen while it is closed: opened again, the same dialog
+    // speaks English.
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(nx::testing::waitUntil([&] { return !dialog->isVisible(); }));
+    frame->applyLanguage(-1);
+    ASSERT_EQ(openCompare(*frame, *window), dialog);
+    Holder empty{LanguageTable{}};
+    const nx::compare::CompareDialog plain(&empty);
+    EXPECT_EQ(compareTexts(*dialog), compareTexts(plain));
+    SCOPED_TRACE("English");
+    expectCompareIn(*dialog, builtinTable());
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
 
 // German: every dialog shows the German file's captions and title.
 TEST_F(DialogLanguage, GermanReachesEveryDialogOpenedFromTheFrame)

@@ -1,5 +1,8 @@
 #include <nx/compare/CompareDialog.h>
 
+#include <nx/language/LanguageTable.h>
+#include <nx/language/TranslateDialog.h>
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -14,47 +17,78 @@
 #include <QVBoxLayout>
 
 #include <limits>
+#include <optional>
 
 namespace nx::compare {
 
+namespace {
+
+// Texts of the dialog in the language files.
+enum : int {
+    kTitleText = 10362,
+    kFileSourceText,
+    kBrowseText,
+    kOnTriggerText,
+    kOnFirstSampleText,
+    kWithOffsetText,
+    kOffsetTipText,
+    kSamplesText,
+    kToleranceTipText,
+    kCompareWithText,
+    kCaptureFileText,
+    kLineUpText,
+    kOffsetText,
+    kToleranceText,
+    kChannelColumnText,
+    kDifferingColumnText,
+    kFirstColumnText,
+    kCompareText,
+    kCloseText,
+    kOnlyHereText,
+    kOnlyThereText,
+    kNoOverlapText,
+    kAgreeText,
+    kDifferText,
+    kCaptureFilesText,
+    kAllFilesText,
+};
+
+} // namespace
+
 CompareDialog::CompareDialog(QWidget* parent)
-    : QDialog(parent), source_(new QComboBox(this)), path_(new QLineEdit(this)), browse_(new QPushButton(QStringLiteral("Browse..."), this)),
+    : QDialog(parent), source_(new QComboBox(this)), path_(new QLineEdit(this)), browse_(new QPushButton(this)),
       align_(new QComboBox(this)), offset_(new QLineEdit(QStringLiteral("0"), this)), tolerance_(new QSpinBox(this)),
-      compare_(new QPushButton(QStringLiteral("Compare"), this)), message_(new QLabel(this)),
+      compare_(new QPushButton(this)), close_(new QPushButton(this)), message_(new QLabel(this)),
       table_(new QTableWidget(0, 3, this))
 {
-    setWindowTitle(QStringLiteral("Compare With"));
     source_->setObjectName(QStringLiteral("compareSource"));
-    source_->addItem(QStringLiteral("A capture file"), QVariant::fromValue<qulonglong>(0));
+    source_->addItem(QString(), QVariant::fromValue<qulonglong>(0));
     path_->setObjectName(QStringLiteral("comparePath"));
     browse_->setObjectName(QStringLiteral("compareBrowse"));
     align_->setObjectName(QStringLiteral("compareAlign"));
     offset_->setObjectName(QStringLiteral("compareOffset"));
     tolerance_->setObjectName(QStringLiteral("compareTolerance"));
     compare_->setObjectName(QStringLiteral("compareRun"));
+    close_->setObjectName(QStringLiteral("compareClose"));
+    message_->setObjectName(QStringLiteral("compareMessage"));
     table_->setObjectName(QStringLiteral("compareList"));
 
-    align_->addItem(QStringLiteral("On the trigger"));
-    align_->addItem(QStringLiteral("On the first sample"));
-    align_->addItem(QStringLiteral("With an offset in samples"));
+    align_->addItems({QString(), QString(), QString()});
     offset_->setEnabled(false);
-    offset_->setToolTip(QStringLiteral("Sample s of the shown capture meets sample s + offset of the other."));
     tolerance_->setRange(0, std::numeric_limits<int>::max());
-    tolerance_->setSuffix(QStringLiteral(" samples"));
-    tolerance_->setToolTip(QStringLiteral("An edge that moved by at most this many samples is no difference."));
 
     auto* file = new QHBoxLayout;
     file->addWidget(path_, 1);
     file->addWidget(browse_);
+    for (QLabel*& label : formLabels_)
+        label = new QLabel(this);
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Compare with:"), source_);
-    form->addRow(QStringLiteral("Capture file:"), file);
-    form->addRow(QStringLiteral("Line up:"), align_);
-    form->addRow(QStringLiteral("Offset:"), offset_);
-    form->addRow(QStringLiteral("Tolerance:"), tolerance_);
+    form->addRow(formLabels_[0], source_);
+    form->addRow(formLabels_[1], file);
+    form->addRow(formLabels_[2], align_);
+    form->addRow(formLabels_[3], offset_);
+    form->addRow(formLabels_[4], tolerance_);
 
-    table_->setHorizontalHeaderLabels(
-        {QStringLiteral("Channel / frame"), QStringLiteral("Differing samples"), QStringLiteral("First difference")});
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -65,8 +99,7 @@ CompareDialog::CompareDialog(QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(compare_);
-    auto* close = new QPushButton(QStringLiteral("Close"), this);
-    buttons->addWidget(close);
+    buttons->addWidget(close_);
 
     auto* top = new QVBoxLayout(this);
     top->addLayout(form);
@@ -74,10 +107,11 @@ CompareDialog::CompareDialog(QWidget* parent)
     top->addWidget(message_);
     top->addWidget(table_, 1);
     resize(520, 420);
+    retranslate();
 
     compare_->setDefault(true);
     connect(compare_, &QPushButton::clicked, this, &CompareDialog::compareRequested);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse_, &QPushButton::clicked, this, &CompareDialog::browse);
     connect(align_, &QComboBox::currentIndexChanged, this, &CompareDialog::alignmentChanged);
     connect(source_, &QComboBox::currentIndexChanged, this, &CompareDialog::sourceChanged);
@@ -85,6 +119,41 @@ CompareDialog::CompareDialog(QWidget* parent)
         if (row >= 0 && static_cast<std::size_t>(row) < rowSamples_.size())
             emit sampleChosen(rowSamples_[static_cast<std::size_t>(row)]);
     });
+}
+
+void CompareDialog::retranslate()
+{
+    setWindowTitle(text(kTitleText, "Compare With"));
+    source_->setItemText(0, text(kFileSourceText, "A capture file"));
+    browse_->setText(text(kBrowseText, "Browse..."));
+    align_->setItemText(0, text(kOnTriggerText, "On the trigger"));
+    align_->setItemText(1, text(kOnFirstSampleText, "On the first sample"));
+    align_->setItemText(2, text(kWithOffsetText, "With an offset in samples"));
+    offset_->setToolTip(text(kOffsetTipText, "Sample s of the shown capture meets sample s + offset of the other."));
+    tolerance_->setSuffix(QLatin1Char(' ') + text(kSamplesText, "samples"));
+    tolerance_->setToolTip(text(kToleranceTipText, "An edge that moved by at most this many samples is no difference."));
+    formLabels_[0]->setText(text(kCompareWithText, "Compare with:"));
+    formLabels_[1]->setText(text(kCaptureFileText, "Capture file:"));
+    formLabels_[2]->setText(text(kLineUpText, "Line up:"));
+    formLabels_[3]->setText(text(kOffsetText, "Offset:"));
+    formLabels_[4]->setText(text(kToleranceText, "Tolerance:"));
+    table_->setHorizontalHeaderLabels({text(kChannelColumnText, "Channel / frame"),
+                                       text(kDifferingColumnText, "Differing samples"),
+                                       text(kFirstColumnText, "First difference")});
+    compare_->setText(text(kCompareText, "Compare"));
+    close_->setText(text(kCloseText, "Close"));
+}
+
+void CompareDialog::showEvent(QShowEvent* event)
+{
+    retranslate(); // the language may have changed since the dialog was last open
+    QDialog::showEvent(event);
+}
+
+QString CompareDialog::text(int id, const char* english) const
+{
+    const std::optional<QString> t = nx::language::languageTableFor(this).find(id);
+    return t && !t->isEmpty() ? *t : QString::fromUtf8(english);
 }
 
 QString CompareDialog::path() const { return path_->text().trimmed(); }
@@ -157,20 +226,20 @@ void CompareDialog::showResult(const Result& result, const std::vector<FrameRow>
         addRow(channelLabel(d.channel), QString::number(d.differing), QString::number(d.firstDifference),
                d.firstDifference);
     for (const FrameRow& f : frames)
-        addRow(f.inShown ? QStringLiteral("Only here: %1").arg(f.text) : QStringLiteral("Only there: %1").arg(f.text),
+        addRow(f.inShown ? text(kOnlyHereText, "Only here: %1").arg(f.text) : text(kOnlyThereText, "Only there: %1").arg(f.text),
                QString(), QString::number(f.sample), f.sample);
-    QString text;
+    QString said;
     if (result.first >= result.end)
-        text = QStringLiteral("No sample of the shown capture meets one of the other at that alignment.");
+        said = text(kNoOverlapText, "No sample of the shown capture meets one of the other at that alignment.");
     else if (result.agree() && frames.empty())
-        text = QStringLiteral("The captures agree on samples %1 to %2.").arg(result.first).arg(result.end - 1);
+        said = text(kAgreeText, "The captures agree on samples %1 to %2.").arg(result.first).arg(result.end - 1);
     else
-        text = QStringLiteral("Compared samples %1 to %2: %3 channel(s) differ, %4 decoded frame(s) in only one.")
+        said = text(kDifferText, "Compared samples %1 to %2: %3 channel(s) differ, %4 decoded frame(s) in only one.")
                    .arg(result.first)
                    .arg(result.end - 1)
                    .arg(result.channels.size())
                    .arg(frames.size());
-    message_->setText(text);
+    message_->setText(said);
 }
 
 void CompareDialog::showMessage(const QString& text)
@@ -185,8 +254,10 @@ QString CompareDialog::message() const { return message_->text(); }
 void CompareDialog::browse()
 {
     const QString chosen = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Compare With"), path(),
-        QStringLiteral("Capture Files(*.nxc *.NXC *.vcd *.VCD *.csv *.CSV *.txt *.TXT *.sr *.SR);;All Files(*.*)"));
+        this, text(kTitleText, "Compare With"), path(),
+        text(kCaptureFilesText, "Capture Files") +
+            QStringLiteral("(*.nxc *.NXC *.vcd *.VCD *.csv *.CSV *.txt *.TXT *.sr *.SR);;") +
+            text(kAllFilesText, "All Files") + QStringLiteral("(*.*)"));
     if (!chosen.isEmpty())
         path_->setText(chosen);
 }

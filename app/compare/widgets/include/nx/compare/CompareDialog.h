@@ -58,11 +58,19 @@ public:
     // The text a row shows for channel `channel` (A0, B0, A1, ...).
     static QString channelLabel(int channel);
 
+    // Takes every text again from the language of the window it belongs to
+    // (done each time the dialog is shown).
+    void retranslate();
+
 signals:
     void compareRequested();
     void sampleChosen(quint64 sample);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    QString text(int id, const char* english) const;
     void browse();
     void alignmentChanged();
     void sourceChanged();
@@ -74,6 +82,8 @@ private:
     QLineEdit* offset_;
     QSpinBox* tolerance_;
     QPushButton* compare_;
+    QPushButton* close_;
+    QLabel* formLabels_[5];
     QLabel* message_;
     QTableWidget* table_;
     std::vector<std::uint64_t> rowSamples_;
