@@ -144,3 +144,65 @@ TEST(CaptureLiteralFrameTest, OneCommonByteAmongManyRareOnes)
         }
     }
 }
+
+namespace {
+
+// The frame's blocks as the decoder meets them: "as is", "one byte",
+// "table" (coded with a table of its own) or "same" (coded with the table
+// sent before).
+std::vector<std::string> blockKinds(const std::vector<std::uint8_t>& frame)
+{
+    std::vector<std::string> kinds;
+    std::size_t at = 9; // magic, descriptor, content size
+    for (bool last = false; !last && at + 3 <= frame.size();) {
+        const std::uint32_t head = frame[at] | frame[at + 1] << 8 | frame[at + 2] << 16;
+        last = head & 1;
+        const unsigned type = head >> 1 & 3;
+        const std::size_t size = head >> 3;
+        if (type == 2)
+            kinds.push_back((frame[at + 3] & 3) == 3 ? "same" : "table");
+        else
+            kinds.push_back(type == 1 ? "one byte" : "as is");
+        at += 3 + (type == 1 ? 1 : size);
+    }
+    return kinds;
+}
+
+} // namespace
+
+TEST(CaptureLiteralFrameTest, LaterBlocksUseTheTableSentBeforeWhileItFits)
+{
+    const auto like = [](unsigned seed, unsigned alphabet, double steep) {
+        return bytesOf(kBlock, seed, [=](std::mt19937& r) { return skewed(r, alphabet, steep); });
+    };
+    const auto join = [](std::initializer_list<std::vector<std::uint8_t>> parts) {
+        std::vector<std::uint8_t> all;
+        for (const auto& p : parts)
+            all.insert(all.end(), p.begin(), p.end());
+        return all;
+    };
+    std::vector<std::uint8_t> oneNewByte = like(2, 40, 3);
+    oneNewByte[kBlock / 2] = 200;
+    std::vector<std::uint8_t> shortEnd = like(3, 40, 3);
+    shortEnd.resize(5000);
+    const std::vector<std::uint8_t> noise =
+        bytesOf(kBlock, 4, [](std::mt19937& r) { return static_cast<std::uint8_t>(r()); });
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::string> kinds;
+    };
+    const Case cases[] = {
+        {"alike", join({like(1, 40, 3), like(2, 40, 3), shortEnd}), {"table", "same", "same"}},
+        {"kept over other blocks",
+         join({like(1, 40, 3), std::vector<std::uint8_t>(kBlock, 9), noise, like(2, 40, 3)}),
+         {"table", "one byte", "as is", "same"}},
+        {"a byte the table lacks", join({like(1, 40, 3), oneNewByte}), {"table", "table"}},
+        {"another spread", join({like(1, 40, 3), like(2, 40, 9)}), {"table", "table"}},
+    };
+    for (const Case& k : cases) {
+        const std::vector<std::uint8_t> frame = pack(k.bytes);
+        EXPECT_TRUE(decodesTo(frame, k.bytes)) << k.what;
+        EXPECT_EQ(blockKinds(frame), k.kinds) << k.what;
+    }
+}

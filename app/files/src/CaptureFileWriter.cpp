@@ -116,20 +116,22 @@ std::size_t packedBound()
 // capture changes on most samples in ways that do not repeat (zstd finds
 // little and takes several times as long to find it); counters, clocks and
 // quiet lines pack several times smaller with zstd and stay with it.
-bool preferLiteralFrame(const std::uint8_t* changes, std::size_t bytes, ZSTD_CCtx* cctx, std::uint8_t* scratch,
+// changesOf(from, n) gives the changes of n words from word `from` on.
+template <typename ChangesOf>
+bool preferLiteralFrame(std::uint32_t count, ChangesOf changesOf, ZSTD_CCtx* cctx, std::uint8_t* scratch,
                         std::size_t room)
 {
-    constexpr std::size_t kPiece = 16 * 1024;
-    if (bytes < 4 * kPiece)
+    constexpr std::uint32_t kPiece = 4096; // words
+    if (count < 4 * kPiece)
         return false;
     std::size_t viaZstd = 0, viaLiteral = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-        const std::uint8_t* piece = changes + (bytes / 4 * k) / 4 * 4;
-        const std::size_t z = ZSTD_compressCCtx(cctx, scratch, room, piece, kPiece, kZstdLevel);
+    for (std::uint32_t k = 0; k < 4; ++k) {
+        const std::uint32_t* piece = changesOf(count / 4 * k, kPiece);
+        const std::size_t z = ZSTD_compressCCtx(cctx, scratch, room, piece, kPiece * 4, kZstdLevel);
         if (ZSTD_isError(z))
             return false;
         viaZstd += z;
-        viaLiteral += packLiteralFrame(piece, kPiece, scratch, room);
+        viaLiteral += packLiteralFrame(piece, kPiece * 4, scratch, room);
     }
     return viaLiteral * 4 <= viaZstd * 5;
 }
@@ -151,16 +153,26 @@ void pack(OutChunk& c, Packer& p, SampleEncoding encoding, std::size_t bound)
         }
         // Each word XOR the one before (within the chunk): the channels
         // that changed, mostly none, which packs far better than levels.
-        const std::uint32_t* from = c.words;
-        std::uint32_t* changes = p.changes.get();
-        changes[0] = from[0];
-        for (std::uint32_t i = 1; i < c.count; ++i)
-            changes[i] = from[i] ^ from[i - 1];
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(changes);
-        const std::size_t r =
-            preferLiteralFrame(bytes, c.storedBytes, p.cctx.get(), c.packed.get(), bound)
-                ? packLiteralFrame(bytes, c.storedBytes, c.packed.get(), bound)
-                : ZSTD_compressCCtx(p.cctx.get(), c.packed.get(), bound, changes, c.storedBytes, kZstdLevel);
+        const auto changesOf = [&c, &p](std::uint32_t from, std::uint32_t n) {
+            const std::uint32_t* w = c.words + from;
+            std::uint32_t* changes = p.changes.get();
+            changes[0] = from == 0 ? w[0] : w[0] ^ w[-1];
+            for (std::uint32_t i = 1; i < n; ++i)
+                changes[i] = w[i] ^ w[i - 1];
+            return changes;
+        };
+        std::size_t r = 0;
+        if (preferLiteralFrame(c.count, changesOf, p.cctx.get(), c.packed.get(), bound)) {
+            // A block's changes at a time, while they are in the cache.
+            r = packLiteralFrame(
+                [&changesOf](std::size_t from, std::size_t n) {
+                    return changesOf(static_cast<std::uint32_t>(from / 4), static_cast<std::uint32_t>(n / 4));
+                },
+                c.storedBytes, c.packed.get(), bound);
+        } else {
+            r = ZSTD_compressCCtx(p.cctx.get(), c.packed.get(), bound, changesOf(0, c.count), c.storedBytes,
+                                  kZstdLevel);
+        }
         if (r == 0 || ZSTD_isError(r)) {
             c.error = EIO;
             return;

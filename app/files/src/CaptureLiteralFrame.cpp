@@ -5,6 +5,8 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <new>
 
 namespace nx::files {
 
@@ -12,7 +14,7 @@ static_assert(std::endian::native == std::endian::little, "the bit writer stores
 
 namespace {
 
-constexpr std::size_t kBlockBytes = 128 * 1024; // the largest block a frame holds
+constexpr std::size_t kBlockBytes = kLiteralBlockBytes; // the largest block a frame holds
 constexpr std::size_t kMinCodedBlock = 1024;    // smaller blocks go in as they are
 constexpr unsigned kMaxCodeBits = 11;           // the longest code a decoder takes
 constexpr unsigned kWeightLog = 6;              // the weights' table: 64 states
@@ -308,12 +310,19 @@ struct StreamBits {
     std::uint8_t* p;
     std::uint64_t acc = 0;
     unsigned used = 0;
+    std::uint32_t seen = 0; // the codes put, ORed: kNoCode when a byte had none
 };
 
+// In a table kept from an earlier block: a byte it has no code for.
+constexpr std::uint32_t kNoCode = 0x8000;
+
+template <bool Check>
 inline void putCode(StreamBits& b, std::uint32_t code)
 {
     b.acc |= std::uint64_t{code & 0xFFFF} << b.used;
     b.used += code >> 16;
+    if constexpr (Check)
+        b.seen |= code;
 }
 
 // Stores a whole word: only where at least 8 bytes of the stream are still
@@ -333,50 +342,50 @@ inline void flushBytes(StreamBits& b)
         *b.p++ = static_cast<std::uint8_t>(b.acc);
 }
 
+template <bool Check>
 inline void putGroup(StreamBits& b, const std::array<std::uint32_t, 256>& code)
 {
     b.left -= 4;
     const std::uint8_t* s = b.src + b.left;
-    putCode(b, code[s[3]]);
-    putCode(b, code[s[2]]);
-    putCode(b, code[s[1]]);
-    putCode(b, code[s[0]]);
+    putCode<Check>(b, code[s[3]]);
+    putCode<Check>(b, code[s[2]]);
+    putCode<Check>(b, code[s[1]]);
+    putCode<Check>(b, code[s[0]]);
 }
 
 // The four streams, each the codes of its bytes from the last one down so
 // that a decoder reading it backwards meets the first byte first. They are
 // coded side by side, so the four run in parallel on one core; each goes to
-// where `sizes` (from the counts) puts it.
+// where its StreamBits point. With Check, a byte without a code shows in
+// `seen`.
+template <bool Check>
 void encodeStreams(StreamBits (&st)[4], const std::array<std::uint32_t, 256>& code)
 {
     for (StreamBits& b : st) { // at least 256 bytes each: whole words are safe here
         while (b.left % 4 != 0)
-            putCode(b, code[b.src[--b.left]]);
+            putCode<Check>(b, code[b.src[--b.left]]);
         flushWord(b);
     }
     // A code is at least one bit, so while 64 bytes are left in each, a
     // word stored stays inside the stream.
-    StreamBits a = st[0], b = st[1], c = st[2], d = st[3];
-    while (d.left > 64) {
-        putGroup(a, code);
-        putGroup(b, code);
-        putGroup(c, code);
-        putGroup(d, code);
-        flushWord(a);
-        flushWord(b);
-        flushWord(c);
-        flushWord(d);
+    // Two at a time: what two streams keep fits in the registers.
+    for (unsigned k = 0; k < 4; k += 2) {
+        StreamBits a = st[k], b = st[k + 1]; // b has no more bytes left than a
+        while (b.left > 64) {
+            putGroup<Check>(a, code);
+            putGroup<Check>(b, code);
+            flushWord(a);
+            flushWord(b);
+        }
+        st[k] = a;
+        st[k + 1] = b;
     }
-    st[0] = a;
-    st[1] = b;
-    st[2] = c;
-    st[3] = d;
     for (StreamBits& b : st) {
         while (b.left != 0) {
-            putGroup(b, code);
+            putGroup<Check>(b, code);
             flushBytes(b);
         }
-        putCode(b, 1u << 16 | 1u); // the bit that marks where the stream's bits begin
+        putCode<false>(b, 1u << 16 | 1u); // the bit that marks where the stream's bits begin
         flushBytes(b);
         if (b.used != 0)
             *b.p++ = static_cast<std::uint8_t>(b.acc);
@@ -388,10 +397,103 @@ void blockHead(std::uint8_t* at, bool last, unsigned type, std::size_t size)
     putLE(at, (last ? 1u : 0u) | type << 1 | size << 3, 3);
 }
 
+// The code table a decoder keeps from the last block that sent one; the
+// blocks after it may use it without sending their own.
+struct SentTable {
+    bool sent = false;
+    std::array<std::uint32_t, 256> code{}; // kNoCode for the bytes it has no code for
+};
+
+// Whether the table sent before codes the block within 4% of a table of its
+// own, judged on some 4096 of its bytes: a spread that changed, sharper as
+// well as flatter, gets a table of its own.
+bool sentTableFits(const std::uint8_t* src, std::size_t size, const SentTable& table)
+{
+    Counts count{};
+    const std::size_t stride = (size / 4096) | 1; // odd: every byte of a word in turn
+    for (std::size_t i = 0; i < size; i += stride)
+        ++count[src[i]];
+    unsigned distinct = 0;
+    for (unsigned s = 0; s < 256; ++s)
+        distinct += count[s] != 0 ? 1 : 0;
+    if (distinct < 2)
+        return false;
+    std::array<std::uint8_t, 256> len{};
+    limitedLengths(count, len);
+    std::uint64_t own = 0, sent = 0;
+    for (unsigned s = 0; s < 256; ++s) {
+        if (count[s] == 0)
+            continue;
+        if (table.code[s] == kNoCode)
+            return false;
+        own += std::uint64_t{count[s]} * len[s];
+        sent += std::uint64_t{count[s]} * (table.code[s] >> 16);
+    }
+    return sent * 100 <= own * 104;
+}
+
+// Literals header 5, jump table 6, no sequences 1.
+constexpr std::size_t kLiteralHeads = 5 + 6 + 1;
+
+// The block coded with the table sent before, where that table has a code
+// for each of its bytes: saves counting the bytes and sending a table.
+// Returns the bytes written, 0 when the table does not do.
+std::size_t packWithSentTable(const std::uint8_t* src, std::size_t size, bool last, std::uint8_t* out,
+                              const SentTable& table)
+{
+    const std::size_t segment = (size + 3) / 4;
+    const std::size_t room = segment * kMaxCodeBits / 8 + 16;
+    thread_local std::unique_ptr<std::uint8_t[]> scratch;
+    if (!scratch)
+        scratch.reset(new (std::nothrow) std::uint8_t[4 * (kBlockBytes / 4 * kMaxCodeBits / 8 + 16)]);
+    if (!scratch)
+        return 0;
+    std::uint8_t* at = scratch.get();
+    StreamBits st[4] = {{src, segment, at},
+                        {src + segment, segment, at + room},
+                        {src + 2 * segment, segment, at + 2 * room},
+                        {src + 3 * segment, size - 3 * segment, at + 3 * room}};
+    encodeStreams<true>(st, table.code);
+    if ((st[0].seen | st[1].seen | st[2].seen | st[3].seen) & kNoCode)
+        return 0;
+    std::array<std::size_t, 4> bytes{};
+    std::size_t streams = 0;
+    for (unsigned k = 0; k < 4; ++k) {
+        bytes[k] = static_cast<std::size_t>(st[k].p - (at + k * room));
+        streams += bytes[k];
+    }
+    if (streams + kLiteralHeads >= size)
+        return 0;
+    std::uint8_t* p = out + kBlockHead;
+    const std::size_t literals = 6 + streams;
+    putLE(p, 3u | 3u << 2 | std::uint64_t{size} << 4 | std::uint64_t{literals} << 22, 5); // the table before
+    p += 5;
+    for (unsigned k = 0; k < 3; ++k)
+        putLE(p + 2 * k, bytes[k], 2);
+    p += 6;
+    for (unsigned k = 0; k < 4; ++k) {
+        std::memcpy(p, at + k * room, bytes[k]);
+        p += bytes[k];
+    }
+    *p++ = 0; // no sequences
+    const std::size_t body = static_cast<std::size_t>(p - (out + kBlockHead));
+    blockHead(out, last, 2, body);
+    return kBlockHead + body;
+}
+
 // One block of up to kBlockBytes; out has room for the block as it is and
 // kSlack more. Returns the bytes written.
-std::size_t packBlock(const std::uint8_t* src, std::size_t size, bool last, std::uint8_t* out)
+std::size_t packBlock(const std::uint8_t* src, std::size_t size, bool last, std::uint8_t* out, SentTable& table)
 {
+    if (size > 1 && std::memcmp(src, src + 1, size - 1) == 0) { // one byte throughout
+        blockHead(out, last, 1, size);
+        out[kBlockHead] = src[0];
+        return kBlockHead + 1;
+    }
+    if (size >= kMinCodedBlock && table.sent && sentTableFits(src, size, table)) {
+        if (const std::size_t n = packWithSentTable(src, size, last, out, table))
+            return n;
+    }
     // Counts per stream: the bytes each of the four streams codes.
     const std::size_t segment = (size + 3) / 4;
     const std::size_t lastSegment = size > 3 * segment ? size - 3 * segment : 0;
@@ -460,11 +562,11 @@ std::size_t packBlock(const std::uint8_t* src, std::size_t size, bool last, std:
         constexpr std::size_t kHeads = 5 + 128 + 6 + 1;
         if (streams + kHeads < size) {
             std::uint8_t* p = out + kBlockHead + 5;
-            const std::size_t table = describeTable(len, longest, p);
-            if (table != 0) {
+            const std::size_t described = describeTable(len, longest, p);
+            if (described != 0) {
                 std::array<std::uint32_t, 256> code{};
                 assignCodes(len, longest, code);
-                p += table;
+                p += described;
                 for (unsigned k = 0; k < 3; ++k)
                     putLE(p + 2 * k, bytes[k], 2);
                 p += 6;
@@ -472,13 +574,16 @@ std::size_t packBlock(const std::uint8_t* src, std::size_t size, bool last, std:
                                     {src + segment, segment, p + bytes[0]},
                                     {src + 2 * segment, segment, p + bytes[0] + bytes[1]},
                                     {src + 3 * segment, lastSegment, p + bytes[0] + bytes[1] + bytes[2]}};
-                encodeStreams(st, code);
+                encodeStreams<false>(st, code);
                 p += streams;
                 const std::size_t literals = static_cast<std::size_t>(p - (out + kBlockHead + 5));
                 putLE(out + kBlockHead, 2u | 3u << 2 | std::uint64_t{size} << 4 | std::uint64_t{literals} << 22, 5);
                 *p++ = 0; // no sequences: the block is its literals
                 const std::size_t body = static_cast<std::size_t>(p - (out + kBlockHead));
                 blockHead(out, last, 2, body);
+                table.sent = true;
+                for (unsigned s = 0; s < 256; ++s)
+                    table.code[s] = len[s] != 0 ? code[s] : kNoCode;
                 return kBlockHead + body;
             }
         }
@@ -496,11 +601,10 @@ std::size_t literalFrameBound(std::size_t size)
     return kFrameHead + size + blocks * kBlockHead + kSlack;
 }
 
-std::size_t packLiteralFrame(const void* src, std::size_t size, void* dst, std::size_t capacity)
+std::size_t packLiteralFrame(const LiteralBlocks& block, std::size_t size, void* dst, std::size_t capacity)
 {
     if (capacity < literalFrameBound(size) || size > 0xFFFFFFFFu)
         return 0;
-    const auto* in = static_cast<const std::uint8_t*>(src);
     auto* out = static_cast<std::uint8_t*>(dst);
     putLE(out, 0xFD2FB528u, 4);
     out[4] = 0xA0; // the content size in 4 bytes, the whole frame one segment
@@ -510,11 +614,18 @@ std::size_t packLiteralFrame(const void* src, std::size_t size, void* dst, std::
         blockHead(out + at, true, 0, 0);
         return at + kBlockHead;
     }
+    SentTable table;
     for (std::size_t from = 0; from < size; from += kBlockBytes) {
         const std::size_t n = std::min(kBlockBytes, size - from);
-        at += packBlock(in + from, n, from + n == size, out + at);
+        at += packBlock(static_cast<const std::uint8_t*>(block(from, n)), n, from + n == size, out + at, table);
     }
     return at;
+}
+
+std::size_t packLiteralFrame(const void* src, std::size_t size, void* dst, std::size_t capacity)
+{
+    const auto* in = static_cast<const std::uint8_t*>(src);
+    return packLiteralFrame([in](std::size_t from, std::size_t) { return in + from; }, size, dst, capacity);
 }
 
 } // namespace nx::files

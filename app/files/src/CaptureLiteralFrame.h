@@ -10,6 +10,7 @@
 // file writer tries both on a sample of each chunk and keeps this one only
 // where it costs little room.
 #include <cstddef>
+#include <functional>
 
 namespace nx::files {
 
@@ -19,5 +20,12 @@ std::size_t literalFrameBound(std::size_t size);
 // Writes the frame of src[0, size) to dst and returns its size, or 0 when
 // `capacity` is below literalFrameBound(size).
 std::size_t packLiteralFrame(const void* src, std::size_t size, void* dst, std::size_t capacity);
+
+// The same for bytes made a block at a time: block(from, n) returns where
+// bytes [from, from + n) of the frame's content are, kLiteralBlockBytes of
+// them (fewer for the last), valid until the next call.
+inline constexpr std::size_t kLiteralBlockBytes = 128 * 1024;
+using LiteralBlocks = std::function<const void*(std::size_t from, std::size_t n)>;
+std::size_t packLiteralFrame(const LiteralBlocks& block, std::size_t size, void* dst, std::size_t capacity);
 
 } // namespace nx::files
