@@ -21,6 +21,8 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -111,10 +113,27 @@ protected:
         ADD_FAILURE() << "no row shows a channel alone";
         return {};
     }
+    // Chooses Compare With... from its menu with the mouse.
+    void chooseCompareWith()
+    {
+        QAction* compare = frame_->action(nx::cmd::CompareWith);
+        ASSERT_NE(compare, nullptr);
+        for (QAction* top : frame_->menuBar()->actions()) {
+            QMenu* menu = top->menu();
+            if (menu == nullptr || !menu->actions().contains(compare))
+                continue;
+            QTest::mouseClick(frame_->menuBar(), Qt::LeftButton, {}, frame_->menuBar()->actionGeometry(top).center());
+            ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(compare).center());
+            return;
+        }
+        FAIL() << "Compare With... is in no menu of the menu bar";
+    }
     // Opens Compare With..., compares with `path` and clicks the list's first row.
     nx::compare::CompareDialog* compareAndCentre(const QString& path)
     {
-        frame_->action(nx::cmd::CompareWith)->trigger();
+        chooseCompareWith();
+        EXPECT_TRUE(waitUntil([&] { return doc_->compareDialog() != nullptr && doc_->compareDialog()->isVisible(); }));
         nx::compare::CompareDialog* dialog = doc_->compareDialog();
         EXPECT_NE(dialog, nullptr);
         if (dialog == nullptr)
