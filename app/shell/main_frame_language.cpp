@@ -10,6 +10,7 @@
 #include "win_message.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/compare/CompareDialog.h>
 #include <nx/files/DataExport.h>
 #include <nx/history/HistoryPane.h>
 #include <nx/language/LanguageManager.h>
@@ -128,6 +129,8 @@ void CMainFrame::applyLanguage(int index)
         if (auto* doc = qobject_cast<DocumentWindow*>(w)) {
             anyDocument = true;
             doc->setWindowTitle(documentTitle(table));
+            if (nx::compare::CompareDialog* compare = doc->compareDialog()) // kept open beside the view
+                compare->retranslate();
             QCoreApplication::postEvent(this, new WinMessageEvent(kMsgConnectionState,
                                                                   doc->document().deviceConnected(),
                                                                   doc->document().runState()));

@@ -401,8 +401,8 @@ void expectCompareIn(nx::compare::CompareDialog& dialog, const LanguageTable& ta
 } // namespace
 
 // File > Compare With... is a dialog kept open beside the view: it takes the
-// frame's language each time it is opened, in German as in English, and in
-// English shows what it shows with no language at all.
+// frame's language when the language changes while it is open and when it
+// is opened again, and in English shows what it shows with no language.
 TEST_F(DialogLanguage, CompareWithFollowsTheChosenLanguage)
 {
     const LanguageTable german = germanTable();
@@ -420,18 +420,29 @@ TEST_F(DialogLanguage, CompareWithFollowsTheChosenLanguage)
         differs += german.text(id) != builtinTable().text(id);
     EXPECT_EQ(differs, 26);
 
-    // English chosen while it is closed: opened again, the same dialog
-    // speaks English.
-    QTest::keyClick(dialog, Qt::Key_Escape);
-    ASSERT_TRUE(nx::testing::waitUntil([&] { return !dialog->isVisible(); }));
+    // English chosen while it is open: it speaks English at once, as a
+    // dialog with no language does.
     frame->applyLanguage(-1);
-    ASSERT_EQ(openCompare(*frame, *window), dialog);
     Holder empty{LanguageTable{}};
     const nx::compare::CompareDialog plain(&empty);
     EXPECT_EQ(compareTexts(*dialog), compareTexts(plain));
-    SCOPED_TRACE("English");
-    expectCompareIn(*dialog, builtinTable());
+    {
+        SCOPED_TRACE("English, switched while open");
+        expectCompareIn(*dialog, builtinTable());
+    }
+
+    // German chosen while it is closed: opened again, the same dialog
+    // speaks German.
     QTest::keyClick(dialog, Qt::Key_Escape);
+    ASSERT_TRUE(nx::testing::waitUntil([&] { return !dialog->isVisible(); }));
+    frame->applyLanguage(0);
+    ASSERT_EQ(openCompare(*frame, *window), dialog);
+    {
+        SCOPED_TRACE("German, opened again");
+        expectCompareIn(*dialog, german);
+    }
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    frame->applyLanguage(-1);
 }
 
 // German: every dialog shows the German file's captions and title.

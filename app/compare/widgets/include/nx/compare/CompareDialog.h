@@ -59,7 +59,8 @@ public:
     static QString channelLabel(int channel);
 
     // Takes every text again from the language of the window it belongs to
-    // (done each time the dialog is shown).
+    // (done each time the dialog is shown, and by the window when its
+    // language changes).
     void retranslate();
 
 signals:
