@@ -136,6 +136,22 @@ bool preferLiteralFrame(std::uint32_t count, ChangesOf changesOf, ZSTD_CCtx* cct
     return viaLiteral * 4 <= viaZstd * 5;
 }
 
+// to[i] = w[i] ^ w[i - 1] for i in 1..n-1, four words at a step.
+void xorWithPrevious(const std::uint32_t* w, std::uint32_t* to, std::uint32_t n)
+{
+    using Four = std::uint32_t __attribute__((vector_size(16)));
+    std::uint32_t i = 1;
+    for (; i + 4 <= n; i += 4) {
+        Four now, before;
+        std::memcpy(&now, w + i, 16);
+        std::memcpy(&before, w + i - 1, 16);
+        now ^= before;
+        std::memcpy(to + i, &now, 16);
+    }
+    for (; i < n; ++i)
+        to[i] = w[i] ^ w[i - 1];
+}
+
 void pack(OutChunk& c, Packer& p, SampleEncoding encoding, std::size_t bound)
 {
     c.stored = c.words;
@@ -157,8 +173,7 @@ void pack(OutChunk& c, Packer& p, SampleEncoding encoding, std::size_t bound)
             const std::uint32_t* w = c.words + from;
             std::uint32_t* changes = p.changes.get();
             changes[0] = from == 0 ? w[0] : w[0] ^ w[-1];
-            for (std::uint32_t i = 1; i < n; ++i)
-                changes[i] = w[i] ^ w[i - 1];
+            xorWithPrevious(w, changes, n);
             return changes;
         };
         std::size_t r = 0;
