@@ -80,21 +80,30 @@ private:
 };
 
 // The first stretch from `from` on for which `before` is false; looks near
-// `from` first, where the next one usually is.
+// `from` first, at about half the distance `jump` the last search went,
+// where the next one usually is, and sets `jump` to this distance.
 template <typename Before>
 std::vector<SampleStretch>::const_iterator gallop(std::vector<SampleStretch>::const_iterator from,
-                                                  std::vector<SampleStretch>::const_iterator last, Before before)
+                                                  std::vector<SampleStretch>::const_iterator last, Before before,
+                                                  std::ptrdiff_t& jump)
 {
-    std::ptrdiff_t step = 1;
+    const auto start = from;
+    std::ptrdiff_t step = std::max<std::ptrdiff_t>(jump / 2, 1);
+    auto found = last;
     while (step < last - from) {
         const auto probe = from + step;
         if (!before(*probe)) {
-            return std::partition_point(from, probe, before);
+            found = std::partition_point(from, probe, before);
+            break;
         }
         from = probe + 1;
         step *= 2;
     }
-    return std::partition_point(from, last, before);
+    if (found == last) {
+        found = std::partition_point(from, last, before);
+    }
+    jump = found - start;
+    return found;
 }
 
 // Sets cover[x - wave.left] for every column of the area a stretch falls in.
@@ -106,6 +115,7 @@ void coverColumns(const std::vector<SampleStretch>& stretches, const Columns& co
     auto endColumn = [&](const SampleStretch& st) { return std::max(column(st.end), column(st.end - 1) + 1); };
     auto it = std::partition_point(stretches.begin(), stretches.end(),
                                    [&](const SampleStretch& st) { return endColumn(st) <= wave.left; });
+    std::ptrdiff_t jump = 1;
     while (it != stretches.end()) {
         const int a = startColumn(*it);
         if (a >= wave.right) {
@@ -116,7 +126,7 @@ void coverColumns(const std::vector<SampleStretch>& stretches, const Columns& co
         // of them reaches furthest.
         while (b < wave.right) {
             const auto next =
-                gallop(it + 1, stretches.end(), [&](const SampleStretch& st) { return startColumn(st) <= b; });
+                gallop(it + 1, stretches.end(), [&](const SampleStretch& st) { return startColumn(st) <= b; }, jump);
             if (next == it + 1) {
                 break;
             }
