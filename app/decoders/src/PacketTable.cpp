@@ -1,6 +1,7 @@
 #include "nx/decoders/PacketTable.h"
 
 #include <nx/acquisition/SettingsTables.h>
+#include <nx/decode/lines.h>
 #include <nx/decode/list_settings.h>
 #include <nx/protocols/run.h>
 #include <nx/view/formats.h>
@@ -73,10 +74,51 @@ bool sortedByStart(const StartColumn& c)
 // Merges frames [from[l], to[l]) of every line into `out`: each time the
 // earliest head, on a tie the earlier line; within a line the order kept.
 void mergeRange(const std::vector<StartColumn>& lines, const std::vector<std::size_t>& from,
+                const std::vector<std::size_t>& to, LineFrame* out);
+
+// The same for up to eight lines without a branch on which line comes
+// next: every head is a key (start sample above, line below), the smallest
+// key wins, and the heads stay in a small array on the stack.
+constexpr std::size_t kFewLines = 8;
+
+void mergeFew(const std::vector<StartColumn>& lines, const std::vector<std::size_t>& from,
+              const std::vector<std::size_t>& to, LineFrame* out)
+{
+    constexpr std::uint64_t kDone = ~std::uint64_t{0};
+    std::uint64_t head[kFewLines];
+    std::size_t next[kFewLines] = {}, end[kFewLines] = {}, stride[kFewLines] = {};
+    const std::uint32_t* first[kFewLines] = {};
+    std::size_t remaining = 0;
+    for (std::size_t l = 0; l < kFewLines; ++l) {
+        head[l] = kDone;
+        if (l >= lines.size() || from[l] >= to[l])
+            continue;
+        next[l] = from[l];
+        end[l] = to[l];
+        first[l] = lines[l].first;
+        stride[l] = lines[l].stride;
+        head[l] = (std::uint64_t{first[l][next[l] * stride[l]]} << 8) | l;
+        remaining += to[l] - from[l];
+    }
+    for (; remaining != 0; --remaining) {
+        const std::uint64_t a = std::min(std::min(head[0], head[1]), std::min(head[2], head[3]));
+        const std::uint64_t b = std::min(std::min(head[4], head[5]), std::min(head[6], head[7]));
+        const auto l = static_cast<std::size_t>(std::min(a, b) & 0xFFu);
+        const std::size_t k = next[l]++;
+        *out++ = {static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(k)};
+        head[l] = k + 1 < end[l] ? (std::uint64_t{first[l][(k + 1) * stride[l]]} << 8) | l : kDone;
+    }
+}
+
+void mergeRange(const std::vector<StartColumn>& lines, const std::vector<std::size_t>& from,
                 const std::vector<std::size_t>& to, LineFrame* out)
 {
     constexpr std::uint64_t kDone = ~std::uint64_t{0};
     const std::size_t n = lines.size();
+    if (n <= kFewLines) {
+        mergeFew(lines, from, to, out);
+        return;
+    }
     std::vector<std::uint64_t> head(n);
     std::vector<std::size_t> next(from);
     for (std::size_t l = 0; l < n; ++l)
@@ -168,14 +210,56 @@ void runTasks(const std::vector<std::function<void()>>& tasks)
     take();
 }
 
-Frames decodeLine(const PacketLine& l, Samples samples, const volatile std::int32_t* cancel)
+LineSettings lineSettings(const PacketLine& l)
 {
-    const DecodeControl control{cancel};
     if (const auto* s = std::get_if<I2cSettings>(&l.settings))
-        return decodeI2c(samples, *s, control);
+        return *s;
     if (const auto* s = std::get_if<UartSettings>(&l.settings))
-        return decodeUart(samples, *s, control);
-    return decodeSpi(samples, std::get<SpiSettings>(l.settings), control);
+        return *s;
+    return std::get<SpiSettings>(l.settings);
+}
+
+// The I2C, UART and SPI lines in `groups` groups of about equal work, each
+// decoded in one walk over the samples: the lines of one SPI bus share a
+// group, since they share its clock edges.
+std::vector<std::vector<std::size_t>> lineGroups(const std::vector<PacketLine>& lines,
+                                                 const std::vector<std::size_t>& plain, std::size_t groups)
+{
+    struct Unit {
+        std::vector<std::size_t> lines;
+        int cost = 0;
+    };
+    std::vector<Unit> units;
+    for (const std::size_t i : plain) {
+        const auto& v = lines[i].settings;
+        if (const auto* spi = std::get_if<SpiSettings>(&v)) {
+            auto bus = std::find_if(units.begin(), units.end(), [&](const Unit& u) {
+                const auto* other = std::get_if<SpiSettings>(&lines[u.lines.front()].settings);
+                if (other == nullptr)
+                    return false;
+                SpiSettings same = *other;
+                same.data = spi->data;
+                return same == *spi;
+            });
+            if (bus != units.end()) {
+                bus->lines.push_back(i);
+                bus->cost += 1;
+                continue;
+            }
+            units.push_back({{i}, 3});
+        } else {
+            units.push_back({{i}, std::holds_alternative<I2cSettings>(v) ? 3 : 2});
+        }
+    }
+    std::stable_sort(units.begin(), units.end(), [](const Unit& a, const Unit& b) { return a.cost > b.cost; });
+    std::vector<std::vector<std::size_t>> out(std::max<std::size_t>(1, std::min(groups, units.size())));
+    std::vector<int> load(out.size(), 0);
+    for (const Unit& u : units) {
+        const auto g = static_cast<std::size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+        out[g].insert(out[g].end(), u.lines.begin(), u.lines.end());
+        load[g] += u.cost;
+    }
+    return out;
 }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -318,11 +402,6 @@ std::shared_ptr<const PacketTable> PacketTable::decode(std::span<const std::uint
             plain.push_back(i);
         }
     }
-    auto cost = [&](std::size_t i) {
-        const auto& v = table->lines_[i].settings;
-        return std::holds_alternative<I2cSettings>(v) ? 0 : std::holds_alternative<SpiSettings>(v) ? 1 : 2;
-    };
-    std::stable_sort(plain.begin(), plain.end(), [&](std::size_t a, std::size_t b) { return cost(a) < cost(b); });
     std::vector<std::function<void()>> tasks;
     if (!instances.empty()) {
         tasks.emplace_back([&] {
@@ -342,12 +421,23 @@ std::shared_ptr<const PacketTable> PacketTable::decode(std::span<const std::uint
                     table->problems_.push_back(r.error);
         });
     }
-    for (const std::size_t i : plain) {
-        tasks.emplace_back([&, i] {
-            Frames& f = table->frames_[i];
-            f = decodeLine(table->lines_[i], samples, cancel);
-            starts[i] = startColumn(f.data(), f.size());
-            sorted[i] = sortedByStart(starts[i]);
+    // The I2C, UART and SPI lines read the samples once a group, a group a core.
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    for (const std::vector<std::size_t>& group : lineGroups(table->lines_, plain, cores)) {
+        if (group.empty())
+            continue;
+        tasks.emplace_back([&, group] {
+            std::vector<LineSettings> settings;
+            for (const std::size_t i : group)
+                settings.push_back(lineSettings(table->lines_[i]));
+            std::vector<Frames> found = decodeLines(samples, settings, DecodeControl{cancel});
+            for (std::size_t k = 0; k < group.size(); ++k) {
+                const std::size_t i = group[k];
+                Frames& f = table->frames_[i];
+                f = std::move(found[k]);
+                starts[i] = startColumn(f.data(), f.size());
+                sorted[i] = sortedByStart(starts[i]);
+            }
         });
     }
     runTasks(tasks);

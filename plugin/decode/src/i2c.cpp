@@ -2,7 +2,7 @@
 #include "nx/decode/decoders.h"
 #include "nx/decode/i2c_batches.h"
 
-#include "scan.h"
+#include "walk.h"
 
 namespace nx::decode {
 
@@ -16,14 +16,16 @@ namespace {
 // The byte being clocked in since the last condition or acknowledge.
 class ByteCollector {
 public:
-    explicit ByteCollector(Frames& out) : out_(out) {}
+    explicit ByteCollector(Frames& out) : out_(&out) {}
+
+    bool busy() const { return inTransfer_; }
 
     void start(std::uint32_t at)
     {
         const bool repeated = inTransfer_;
         pending_ = false; // the clock pulse of the condition is no bit
         closeByte(at);
-        out_.push_back(condition(repeated ? FrameKind::RepeatedStart : FrameKind::Start, at));
+        condition(repeated ? FrameKind::RepeatedStart : FrameKind::Start, at);
         inTransfer_ = true;
         addressNext_ = true;
     }
@@ -35,7 +37,7 @@ public:
         }
         pending_ = false;
         closeByte(at);
-        out_.push_back(condition(FrameKind::Stop, at));
+        condition(FrameKind::Stop, at);
         inTransfer_ = false;
     }
 
@@ -72,28 +74,33 @@ public:
         if (bits_ == 0) {
             return;
         }
-        Frame f;
-        f.start = first_;
-        f.end = at > first_ ? at - 1 : first_;
-        f.kind = addressNext_ ? FrameKind::Address : FrameKind::Data;
+        // Worked out in registers and written in place: a frame built
+        // aside and copied costs a stall.
+        const std::uint32_t end = at > first_ ? at - 1 : first_;
+        const bool address = addressNext_;
+        std::uint32_t value = byte_;
+        std::uint16_t flags = bits_ == 9 ? (nack_ ? kNack : kAck) : kIncomplete;
+        std::uint32_t parity = end + 1;
+        std::uint32_t stop = end + 1;
         if (bits_ >= 8) {
-            f.value = f.kind == FrameKind::Address ? byte_ >> 1 : byte_;
-            if (f.kind == FrameKind::Address) {
-                f.flags |= (byte_ & 1u) != 0 ? kRead : kWrite;
+            if (address) {
+                value = byte_ >> 1;
+                flags |= (byte_ & 1u) != 0 ? kRead : kWrite;
+                parity = rw_;
+            } else if (bits_ == 9) {
+                parity = ack_;
             }
-            f.parts.data = first_;
-            f.parts.parity = f.kind == FrameKind::Address ? rw_ : (bits_ == 9 ? ack_ : f.end + 1);
-            f.parts.stop = bits_ == 9 ? ack_ : f.end + 1;
-        } else {
-            f.value = byte_;
-            f.parts = {first_, f.end + 1, f.end + 1};
+            if (bits_ == 9) {
+                stop = ack_;
+            }
         }
-        if (bits_ == 9) {
-            f.flags |= nack_ ? kNack : kAck;
-        } else {
-            f.flags |= kIncomplete;
-        }
-        out_.push_back(f);
+        Frame& f = out_->emplace_back();
+        f.start = first_;
+        f.end = end;
+        f.value = value;
+        f.kind = address ? FrameKind::Address : FrameKind::Data;
+        f.flags = flags;
+        f.parts = {first_, parity, stop};
         bits_ = 0;
         byte_ = 0;
         addressNext_ = false;
@@ -122,17 +129,16 @@ private:
         ++bits_;
     }
 
-    static Frame condition(FrameKind kind, std::uint32_t at)
+    void condition(FrameKind kind, std::uint32_t at)
     {
-        Frame f;
+        Frame& f = out_->emplace_back();
         f.kind = kind;
         f.start = at;
         f.end = at;
         f.parts = {at, at, at};
-        return f;
     }
 
-    Frames& out_;
+    Frames* out_;
     bool inTransfer_ = false;
     bool addressNext_ = false;
     int bits_ = 0;
@@ -144,92 +150,96 @@ private:
     std::uint32_t pendingAt_ = 0;
 };
 
-// Events of I2C: any SCL edge, and an SDA change while SCL stays high
-// (a condition). SDA moving while SCL is low changes nothing.
-class I2cEvents {
+// Works on 64 samples at a time: the events are any SCL edge and an SDA
+// change while SCL stays high (a condition); SDA moving while SCL is low
+// changes nothing, and outside a transfer only a condition does.
+class I2cWalk final : public detail::PlaneWalk {
 public:
-    I2cEvents(int scl, int sda) : scl_(1u << scl), sda_(1u << sda), up_(sda > scl), shift_(up_ ? sda - scl : scl - sda)
+    I2cWalk(const I2cSettings& s, Frames& out, const std::function<void(const Frames&)>* take)
+        : channels_{s.scl, s.sda}, out_(out), take_(take), bytes_(out)
     {
-#if defined(__SSE2__)
-        sclLanes_ = _mm_set1_epi32(static_cast<int>(scl_));
-        sdaLanes_ = _mm_set1_epi32(static_cast<int>(sda_));
-        count_ = _mm_cvtsi32_si128(shift_);
-#endif
     }
 
-    bool scalar(std::uint32_t cur, std::uint32_t prev) const
+    std::span<const int> channels() const override { return channels_; }
+
+    void chunk(std::uint32_t base, std::uint32_t words, const std::uint64_t* const* planes) override
     {
-        const std::uint32_t d = cur ^ prev;
-        const bool sclHigh = (cur & prev & scl_) != 0;
-        return (d & scl_) != 0 || (sclHigh && (d & sda_) != 0);
+        const std::uint64_t* sclPlane = planes[0];
+        const std::uint64_t* sdaPlane = planes[1];
+        if (base == 0) {
+            sclCarry_.begin(sclPlane[0]);
+            sdaCarry_.begin(sdaPlane[0]);
+        }
+        // The state in local copies for the chunk, so that it stays in
+        // registers instead of being stored and read at every edge.
+        ByteCollector bytes = bytes_;
+        detail::PlaneCarry sclCarry = sclCarry_, sdaCarry = sdaCarry_;
+        for (std::uint32_t j = 0; j < words; ++j) {
+            const std::uint64_t scl = sclPlane[j];
+            const std::uint64_t sda = sdaPlane[j];
+            const std::uint64_t sclWas = sclCarry.previous(scl);
+            const std::uint64_t sdaWas = sdaCarry.previous(sda);
+            const std::uint64_t condition = scl & sclWas & (sda ^ sdaWas);
+            std::uint64_t events = (scl ^ sclWas) | condition;
+            if (events == 0) {
+                continue;
+            }
+            const std::uint32_t at0 = base + j * 64;
+            while (events != 0) {
+                if (!bytes.busy()) {
+                    // Clock edges outside a transfer change nothing: on to the next condition.
+                    const std::uint64_t conditions = events & condition;
+                    if (conditions == 0) {
+                        break;
+                    }
+                    events &= ~((conditions & (~conditions + 1)) - 1);
+                }
+                const int k = __builtin_ctzll(events);
+                events &= events - 1;
+                const std::uint32_t at = at0 + static_cast<std::uint32_t>(k);
+                if (((condition >> k) & 1u) != 0) {
+                    if (((sda >> k) & 1u) != 0) {
+                        bytes.stop(at);
+                    } else {
+                        bytes.start(at);
+                    }
+                } else if (((scl >> k) & 1u) != 0) {
+                    bytes.risingEdge(at, ((sda >> k) & 1u) != 0);
+                } else {
+                    bytes.fallingEdge(at);
+                }
+            }
+            if (take_ != nullptr && out_.size() >= kBatch) {
+                handOn();
+            }
+        }
+        bytes_ = bytes;
+        sclCarry_ = sclCarry;
+        sdaCarry_ = sdaCarry;
     }
 
-#if defined(__SSE2__)
-    __m128i lanes(__m128i cur, __m128i prev) const
+    void finish(std::uint32_t count) override
     {
-        const __m128i d = _mm_xor_si128(cur, prev);
-        const __m128i high = _mm_and_si128(_mm_and_si128(cur, prev), sclLanes_);
-        const __m128i atSda = up_ ? _mm_sll_epi32(high, count_) : _mm_srl_epi32(high, count_);
-        return _mm_or_si128(_mm_and_si128(d, sclLanes_), _mm_and_si128(_mm_and_si128(d, sdaLanes_), atSda));
+        bytes_.end(count); // a byte cut by the end; complete when its ninth bit came
+        handOn();
     }
-#endif
+
+    void handOn()
+    {
+        if (take_ != nullptr && !out_.empty()) {
+            (*take_)(out_);
+            out_.clear();
+        }
+    }
 
 private:
-    std::uint32_t scl_, sda_;
-    bool up_;
-    int shift_;
-#if defined(__SSE2__)
-    __m128i sclLanes_, sdaLanes_, count_;
-#endif
+    static constexpr std::size_t kBatch = 2048;
+    int channels_[2];
+    Frames& out_;
+    const std::function<void(const Frames&)>* take_;
+    ByteCollector bytes_;
+    detail::PlaneCarry sclCarry_, sdaCarry_;
 };
-
-// Decodes into `out`; with `take`, hands `out` on whenever it holds a
-// batch, and at the end, emptying it each time.
-void runI2c(Samples samples, const I2cSettings& s, DecodeControl control, Frames& out,
-            const std::function<void(const Frames&)>* take)
-{
-    constexpr std::size_t kBatch = 2048;
-    const std::uint32_t* w = samples.data();
-    const auto count = static_cast<std::uint32_t>(samples.size());
-    const std::uint32_t sclBit = 1u << s.scl;
-    const std::uint32_t sdaBit = 1u << s.sda;
-    const auto handOn = [&] {
-        if (take != nullptr && !out.empty()) {
-            (*take)(out);
-            out.clear();
-        }
-    };
-
-    ByteCollector bytes(out);
-    detail::CancelCheck cancel(control.cancel);
-    detail::forEachEvent(w, 1, count, I2cEvents(s.scl, s.sda), cancel, [&](std::uint32_t i) {
-        const std::uint32_t prev = w[i - 1];
-        const std::uint32_t cur = w[i];
-        const bool sclWas = (prev & sclBit) != 0;
-        const bool sclIs = (cur & sclBit) != 0;
-        if (sclWas && sclIs) {
-            // SDA moved while the clock is high: a condition.
-            if ((cur & sdaBit) != 0) {
-                bytes.stop(i);
-            } else {
-                bytes.start(i);
-            }
-        } else if (sclIs) {
-            bytes.risingEdge(i, (cur & sdaBit) != 0);
-        } else {
-            bytes.fallingEdge(i);
-        }
-        if (out.size() >= kBatch) {
-            handOn();
-        }
-    });
-    if (control.cancel != nullptr && __atomic_load_n(control.cancel, __ATOMIC_RELAXED) != 0) {
-        handOn();
-        return;
-    }
-    bytes.end(count); // a byte cut by the end; complete when its ninth bit came
-    handOn();
-}
 
 } // namespace
 
@@ -240,7 +250,9 @@ Frames decodeI2c(Samples samples, const I2cSettings& s, DecodeControl control)
         return out;
     }
     out.reserve(detail::frameReserve(static_cast<std::uint32_t>(samples.size())));
-    runI2c(samples, s, control, out, nullptr);
+    I2cWalk walk(s, out, nullptr);
+    detail::PlaneWalk* walks[] = {&walk};
+    detail::walkPlanes(samples, walks, control);
     return out;
 }
 
@@ -252,7 +264,20 @@ void decodeI2cInBatches(Samples samples, const I2cSettings& s, DecodeControl con
     }
     Frames batch;
     batch.reserve(4096);
-    runI2c(samples, s, control, batch, &take);
+    I2cWalk walk(s, batch, &take);
+    detail::PlaneWalk* walks[] = {&walk};
+    if (!detail::walkPlanes(samples, walks, control)) {
+        walk.handOn();
+    }
 }
+
+namespace detail {
+
+std::unique_ptr<PlaneWalk> i2cWalk(const I2cSettings& s, Frames& out, const std::function<void(const Frames&)>* take)
+{
+    return std::make_unique<I2cWalk>(s, out, take);
+}
+
+} // namespace detail
 
 } // namespace nx::decode

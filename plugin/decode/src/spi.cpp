@@ -1,7 +1,11 @@
 // SPI: an event loop over the samples where the clock or chip select changes.
 #include "nx/decode/decoders.h"
 
-#include "scan.h"
+#include "nx/decode/spi_lines.h"
+
+#include "walk.h"
+
+#include <algorithm>
 
 namespace nx::decode {
 
@@ -13,16 +17,29 @@ bool usable(const SpiSettings& s)
 
 namespace {
 
+// The words of up to M data lines sharing a clock and chip select: the
+// lines take their bits at the same clock edges, so a word of every line
+// begins and ends at the same samples.
+template <int M>
 class WordCollector {
 public:
-    WordCollector(Frames& out, const SpiSettings& s) : out_(out), bits_(s.frameBits), msb_(s.msbFirst) {}
+    WordCollector(Frames* const* out, const SpiSettings& s) : bits_(s.frameBits), msb_(s.msbFirst)
+    {
+        for (int m = 0; m < M; ++m) {
+            out_[m] = out[m];
+        }
+    }
 
-    void bit(std::uint32_t at, bool b)
+    // A bit of every line at sample `at`: bit k of each line's plane word.
+    void bit(std::uint32_t at, const std::uint64_t* data, int k)
     {
         if (got_ == 0) {
             first_ = at;
         }
-        value_ = msb_ ? (value_ << 1) | (b ? 1u : 0u) : value_ | (std::uint64_t{b ? 1u : 0u} << got_);
+        for (int m = 0; m < M; ++m) {
+            const std::uint64_t b = (data[m] >> k) & 1u;
+            value_[m] = msb_ ? (value_[m] << 1) | b : value_[m] | (b << got_);
+        }
         if (++got_ == bits_) {
             emit(at, 0);
         }
@@ -36,107 +53,196 @@ public:
         }
     }
 
-    void restart() { got_ = 0, value_ = 0; }
+    void restart()
+    {
+        got_ = 0;
+        for (auto& v : value_) {
+            v = 0;
+        }
+    }
 
 private:
     void emit(std::uint32_t end, std::uint16_t flags)
     {
-        Frame f;
-        f.start = first_;
-        f.end = end;
-        f.value = static_cast<std::uint32_t>(value_);
-        f.flags = flags;
-        f.parts = {first_, end + 1, end + 1};
-        out_.push_back(f);
+        for (int m = 0; m < M; ++m) {
+            // Filled in place: a frame built aside and copied costs a stall.
+            Frame& f = out_[m]->emplace_back();
+            f.start = first_;
+            f.end = end;
+            f.value = static_cast<std::uint32_t>(value_[m]);
+            f.flags = flags;
+            f.parts = {first_, end + 1, end + 1};
+        }
         restart();
     }
 
-    Frames& out_;
+    Frames* out_[M];
     int bits_;
     bool msb_;
     int got_ = 0;
-    std::uint64_t value_ = 0;
+    std::uint64_t value_[M] = {};
     std::uint32_t first_ = 0;
 };
 
-// Events of SPI: a chip-select change, or a clock edge that takes data.
-class SpiEvents {
+// M data lines of the bus `s` (its own data channel aside). Events are a
+// chip-select change and a clock edge to the sampling level while chip
+// select is active (or always without one).
+template <int M>
+class SpiWalk final : public detail::PlaneWalk {
 public:
-    SpiEvents(std::uint32_t clock, std::uint32_t cs, bool onRising)
-        : clock_(clock), cs_(cs), level_(onRising ? clock : 0u)
+    SpiWalk(const SpiSettings& s, const int* data, Frames* const* out)
+        : hasCs_(detail::validChannel(s.chipSelect) && s.chipSelect != s.clock),
+          // CPOL 0 CPHA 0 and CPOL 1 CPHA 1 take data on the rising edge.
+          onRising_(((s.mode >> 1) & 1) == (s.mode & 1)), csActiveHigh_(s.csActiveHigh), words_(out, s)
     {
-#if defined(__SSE2__)
-        clockLanes_ = _mm_set1_epi32(static_cast<int>(clock_));
-        csLanes_ = _mm_set1_epi32(static_cast<int>(cs_));
-        levelLanes_ = _mm_set1_epi32(static_cast<int>(level_));
-#endif
+        channels_[0] = s.clock;
+        channels_[1] = hasCs_ ? s.chipSelect : s.clock;
+        for (int m = 0; m < M; ++m) {
+            channels_[2 + m] = data[m];
+        }
     }
 
-    bool scalar(std::uint32_t cur, std::uint32_t prev) const
+    std::span<const int> channels() const override { return channels_; }
+
+    void chunk(std::uint32_t base, std::uint32_t planeWords, const std::uint64_t* const* planes) override
     {
-        const std::uint32_t d = cur ^ prev;
-        return (d & cs_) != 0 || ((d & clock_) != 0 && (cur & clock_) == level_);
+        if (base == 0) {
+            clockCarry_.begin(planes[0][0]);
+            csCarry_.begin(planes[1][0]);
+        }
+        // Local copies for the chunk: they stay in registers.
+        WordCollector<M> words = words_;
+        detail::PlaneCarry clockCarry = clockCarry_, csCarry = csCarry_;
+        const std::uint64_t sampleLevel = onRising_ ? 0 : ~std::uint64_t{0};
+        for (std::uint32_t j = 0; j < planeWords; ++j) {
+            const std::uint64_t clock = planes[0][j];
+            const std::uint64_t clockWas = clockCarry.previous(clock);
+            const std::uint64_t sampling = (clock ^ clockWas) & (clock ^ sampleLevel);
+            std::uint64_t csMoved = 0;
+            std::uint64_t active = ~std::uint64_t{0};
+            if (hasCs_) {
+                const std::uint64_t cs = planes[1][j];
+                csMoved = cs ^ csCarry.previous(cs);
+                active = csActiveHigh_ ? cs : ~cs;
+            }
+            std::uint64_t take = sampling & active;
+            if ((take | csMoved) == 0) {
+                continue;
+            }
+            std::uint64_t dataWords[M];
+            for (int m = 0; m < M; ++m) {
+                dataWords[m] = planes[2 + m][j];
+            }
+            const std::uint32_t at0 = base + j * 64;
+            if (csMoved == 0) {
+                while (take != 0) {
+                    const int k = __builtin_ctzll(take);
+                    take &= take - 1;
+                    words.bit(at0 + static_cast<std::uint32_t>(k), dataWords, k);
+                }
+                continue;
+            }
+            // Chip select moves in this word: every event in turn.
+            std::uint64_t events = take | csMoved;
+            while (events != 0) {
+                const int k = __builtin_ctzll(events);
+                events &= events - 1;
+                const std::uint32_t at = at0 + static_cast<std::uint32_t>(k);
+                if (((csMoved >> k) & 1u) != 0) {
+                    if (((active >> k) & 1u) != 0) {
+                        words.restart();
+                    } else {
+                        words.cut(at);
+                    }
+                }
+                if (((take >> k) & 1u) != 0) {
+                    words.bit(at, dataWords, k);
+                }
+            }
+        }
+        words_ = words;
+        clockCarry_ = clockCarry;
+        csCarry_ = csCarry;
     }
 
-#if defined(__SSE2__)
-    __m128i lanes(__m128i cur, __m128i prev) const
-    {
-        const __m128i d = _mm_xor_si128(cur, prev);
-        // A clock edge whose new level is the sampling level.
-        const __m128i wrongLevel = _mm_xor_si128(_mm_and_si128(cur, clockLanes_), levelLanes_);
-        const __m128i edge = _mm_andnot_si128(wrongLevel, _mm_and_si128(d, clockLanes_));
-        return _mm_or_si128(_mm_and_si128(d, csLanes_), edge);
-    }
-#endif
+    void finish(std::uint32_t count) override { words_.cut(count); }
 
 private:
-    std::uint32_t clock_, cs_, level_;
-#if defined(__SSE2__)
-    __m128i clockLanes_, csLanes_, levelLanes_;
-#endif
+    bool hasCs_;
+    bool onRising_;
+    bool csActiveHigh_;
+    int channels_[2 + M];
+    WordCollector<M> words_;
+    detail::PlaneCarry clockCarry_, csCarry_;
 };
 
 } // namespace
 
+namespace detail {
+
+std::unique_ptr<PlaneWalk> spiWalk(const SpiSettings& s, std::span<const int> data, Frames* const* out)
+{
+    switch (data.size()) {
+    case 1: return std::make_unique<SpiWalk<1>>(s, data.data(), out);
+    case 2: return std::make_unique<SpiWalk<2>>(s, data.data(), out);
+    case 3: return std::make_unique<SpiWalk<3>>(s, data.data(), out);
+    case 4: return std::make_unique<SpiWalk<4>>(s, data.data(), out);
+    default: return nullptr;
+    }
+}
+
+// The walks of a bus's usable data lines, four lines at most a walk.
+void addSpiWalks(const SpiSettings& s, std::span<const int> dataChannels, Frames* const* out, std::uint32_t count,
+                 std::vector<std::unique_ptr<PlaneWalk>>& walks)
+{
+    std::vector<int> data;
+    std::vector<Frames*> lines;
+    for (std::size_t l = 0; l < dataChannels.size(); ++l) {
+        SpiSettings one = s;
+        one.data = dataChannels[l];
+        if (usable(one)) {
+            data.push_back(dataChannels[l]);
+            lines.push_back(out[l]);
+            out[l]->reserve(frameReserve(count));
+        }
+    }
+    constexpr std::size_t kAtOnce = 4;
+    for (std::size_t from = 0; from < data.size(); from += kAtOnce) {
+        const std::size_t now = std::min(kAtOnce, data.size() - from);
+        walks.push_back(spiWalk(s, std::span<const int>(data.data() + from, now), lines.data() + from));
+    }
+}
+
+} // namespace detail
+
+std::vector<Frames> decodeSpiLines(Samples samples, const SpiSettings& s, std::span<const int> dataChannels,
+                                   DecodeControl control)
+{
+    std::vector<Frames> out(dataChannels.size());
+    if (samples.empty()) {
+        return out;
+    }
+    std::vector<Frames*> lines;
+    for (Frames& f : out) {
+        lines.push_back(&f);
+    }
+    std::vector<std::unique_ptr<detail::PlaneWalk>> walks;
+    detail::addSpiWalks(s, dataChannels, lines.data(), static_cast<std::uint32_t>(samples.size()), walks);
+    std::vector<detail::PlaneWalk*> ptrs;
+    for (const auto& w : walks) {
+        ptrs.push_back(w.get());
+    }
+    detail::walkPlanes(samples, ptrs, control);
+    return out;
+}
+
 Frames decodeSpi(Samples samples, const SpiSettings& s, DecodeControl control)
 {
-    Frames out;
     if (!usable(s) || samples.empty()) {
-        return out;
+        return {};
     }
-    const std::uint32_t* w = samples.data();
-    const auto count = static_cast<std::uint32_t>(samples.size());
-    out.reserve(detail::frameReserve(count));
-    const std::uint32_t clk = 1u << s.clock;
-    const std::uint32_t data = 1u << s.data;
-    const bool hasCs = detail::validChannel(s.chipSelect) && s.chipSelect != s.clock;
-    const std::uint32_t cs = hasCs ? 1u << s.chipSelect : 0u;
-    const std::uint32_t csActive = s.csActiveHigh ? cs : 0u;
-    // CPOL 0 CPHA 0 and CPOL 1 CPHA 1 take data on the rising edge.
-    const bool onRising = ((s.mode >> 1) & 1) == (s.mode & 1);
-
-    WordCollector words(out, s);
-    detail::CancelCheck cancel(control.cancel);
-    detail::forEachEvent(w, 1, count, SpiEvents(clk, cs, onRising), cancel, [&](std::uint32_t i) {
-        const std::uint32_t prev = w[i - 1];
-        const std::uint32_t cur = w[i];
-        const bool active = (cur & cs) == csActive;
-        if (((prev ^ cur) & cs) != 0) {
-            if (active) {
-                words.restart();
-            } else {
-                words.cut(i);
-            }
-        }
-        if (((prev ^ cur) & clk) != 0 && active && ((cur & clk) != 0) == onRising) {
-            words.bit(i, (cur & data) != 0);
-        }
-    });
-    if (control.cancel != nullptr && __atomic_load_n(control.cancel, __ATOMIC_RELAXED) != 0) {
-        return out;
-    }
-    words.cut(count);
-    return out;
+    const int data[1] = {s.data};
+    return std::move(decodeSpiLines(samples, s, data, control)[0]);
 }
 
 } // namespace nx::decode
