@@ -5,6 +5,7 @@
 #include "../../plugin/protocols/src/classic.h"
 #include "../../plugin/protocols/src/clocked.h"
 #include "../../plugin/protocols/src/line_bits.h"
+#include "encoders.h"
 
 #include <nx/protocols/instance.h>
 #include <nx/protocols/run.h>
@@ -194,6 +195,160 @@ TEST(FastPaths, FilteredDecodesInTurnMatchDecodingThePlainlyFilteredCapture)
             const auto want = decodeInstances({plain[k]}, copy, 1e-6);
             EXPECT_EQ(got[k].frames.rows, want[0].frames.rows) << n << " " << k;
             EXPECT_FALSE(want[0].frames.rows.empty());
+        }
+    }
+}
+
+namespace {
+
+// Traffic for one decoder at 1 MS/s, written by the test encoders.
+std::vector<std::uint32_t> linTraffic(std::mt19937& rng)
+{
+    nxtest::Wave wave(1e-6);
+    const double bit = 1.0 / 19200;
+    wave.set(0, true);
+    wave.wait(20 * bit);
+    const auto uartByte = [&](std::uint32_t v) {
+        wave.set(0, false);
+        wave.wait(bit);
+        for (int i = 0; i < 8; ++i) {
+            wave.set(0, ((v >> i) & 1u) != 0);
+            wave.wait(bit);
+        }
+        wave.set(0, true);
+        wave.wait(bit);
+    };
+    for (int frame = 0; frame < 12; ++frame) {
+        wave.set(0, false);
+        wave.wait(14 * bit);
+        wave.set(0, true);
+        wave.wait(bit);
+        uartByte(0x55);
+        for (std::uint32_t k = 0, len = 2 + rng() % 6; k < len; ++k)
+            uartByte(rng() & 0xFFu);
+        wave.wait((3 + rng() % 20) * bit);
+    }
+    return wave.words;
+}
+
+std::vector<std::uint32_t> oneWireTraffic(std::mt19937& rng)
+{
+    nxtest::Wave wave(1e-6);
+    wave.set(2, true);
+    wave.wait(100e-6);
+    nxtest::OneWireEncoder enc(wave, 2);
+    for (int round = 0; round < 4; ++round) {
+        enc.reset();
+        enc.byte(0x33);
+        enc.rom((std::uint64_t{rng()} << 24) | 0x28, -1, true);
+        for (int k = 0; k < 3; ++k)
+            enc.byte(static_cast<std::uint8_t>(rng()), k > 0);
+        enc.idle(200e-6);
+    }
+    return wave.words;
+}
+
+std::vector<std::uint32_t> manchesterTraffic(std::mt19937& rng)
+{
+    nxtest::Wave wave(1e-6);
+    nxtest::ManchesterEncoder enc(wave, 4, 10e-6);
+    for (int frame = 0; frame < 10; ++frame) {
+        std::vector<std::uint64_t> words;
+        for (std::uint32_t k = 0, len = 1 + rng() % 6; k < len; ++k)
+            words.push_back(rng() & 0xFFu);
+        enc.frame(nxtest::wordBits(words, 8, true), 40e-6);
+    }
+    enc.idle(50e-6);
+    return wave.words;
+}
+
+std::vector<std::uint32_t> i2sTraffic(std::mt19937& rng)
+{
+    nxtest::I2sEncoder enc({6, 8, 10}, nxtest::I2sEncoder::Format::I2s, 16);
+    for (int k = 0; k < 60; ++k)
+        enc.word(k % 2 == 0, rng() & 0xFFFFu, 16 + static_cast<int>(rng() % 3));
+    nxtest::Wave wave(1e-6);
+    enc.write(wave, 8e-6);
+    return wave.words;
+}
+
+// Random words on A0..A3 clocked by B7 (a clock of 6 to 12 samples a period).
+std::vector<std::uint32_t> parallelTraffic(std::mt19937& rng)
+{
+    std::vector<std::uint32_t> w;
+    bool clock = false;
+    std::uint32_t data = 0;
+    while (w.size() < 20000) {
+        clock = !clock;
+        if (!clock)
+            data = rng() & 0x55u;
+        for (std::uint32_t k = 0, len = 3 + rng() % 4; k < len; ++k)
+            w.push_back(data | (clock ? 1u << 15 : 0u));
+    }
+    return w;
+}
+
+} // namespace
+
+TEST(FastPaths, DecodersThatFilterWhatTheyReadMatchDecodingThePlainlyFilteredCapture)
+{
+    // Each decoder's traffic with pulses of one sample up to one more than
+    // the width on each of its lines, some on the capture's first and last
+    // samples: decoding with the filter gives what decoding the capture
+    // filtered on its own (and checked against a plain walk elsewhere)
+    // gives without it.
+    struct Case {
+        const char* instance;
+        std::vector<std::uint32_t> (*traffic)(std::mt19937&);
+        std::uint32_t min;
+    };
+    const Case cases[] = {
+        {"lin:rx=A0,baud=19200", linTraffic, 3},
+        {"lin:rx=A0,baud=19200", linTraffic, 9},
+        {"onewire:io=A1", oneWireTraffic, 3},
+        {"onewire:io=A1", oneWireTraffic, 70},
+        {"manchester:in=A2,bitrate=100000", manchesterTraffic, 2},
+        {"manchester:in=A2,bitrate=100000", manchesterTraffic, 4},
+        {"i2s:sck=A3,ws=A4,sd=A5", i2sTraffic, 3},
+        {"parallel:clk=B7,data=A0+A1+A2+A3", parallelTraffic, 2},
+        {"parallel:clk=B7,data=A0+A1+A2+A3,edge=both", parallelTraffic, 3},
+        {"parallel:clk=B7,data=A0+A2,edge=fall", parallelTraffic, 3},
+    };
+    std::mt19937 rng(4242);
+    std::string error;
+    for (const Case& c : cases) {
+        const std::string glitch = ",glitch=" + std::to_string(c.min) + "us";
+        auto filtered = parseInstance(c.instance + glitch, error);
+        auto plain = parseInstance(c.instance, error);
+        ASSERT_TRUE(filtered && plain) << c.instance << ": " << error;
+        std::vector<Instance> one{*filtered};
+        ASSERT_TRUE(nameInstances(one, {}, error));
+        const std::uint32_t mask = plain->channelMask();
+        for (int round = 0; round < 3; ++round) {
+            auto w = c.traffic(rng);
+            const std::size_t n = w.size();
+            std::vector<std::size_t> starts{0, n - 1, n - c.min};
+            for (int k = 0; k < 40; ++k)
+                starts.push_back(rng() % n);
+            for (std::size_t start : starts) {
+                std::uint32_t rest = mask;
+                for (std::uint32_t skip = rng() % static_cast<std::uint32_t>(__builtin_popcount(mask)); skip > 0; --skip)
+                    rest &= rest - 1;
+                const std::uint32_t bit = rest & (~rest + 1);
+                const std::size_t width = 1 + rng() % (c.min + 1);
+                for (std::size_t k = start; k < std::min(n, start + width); ++k)
+                    w[k] ^= bit;
+            }
+            const auto got = decodeInstances(one, w, 1e-6);
+            std::vector<std::uint32_t> storage;
+            const auto samples = removeGlitches(w, mask, c.min, storage);
+            const std::vector<std::uint32_t> copy(samples.begin(), samples.end());
+            std::vector<Instance> bare{*plain};
+            ASSERT_TRUE(nameInstances(bare, {}, error));
+            const auto want = decodeInstances(bare, copy, 1e-6);
+            ASSERT_EQ(got[0].error, "");
+            EXPECT_EQ(got[0].frames.rows, want[0].frames.rows) << c.instance << " min " << c.min << " round " << round;
+            EXPECT_FALSE(want[0].frames.rows.empty()) << c.instance;
         }
     }
 }

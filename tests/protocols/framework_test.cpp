@@ -3,6 +3,8 @@
 #include <nx/protocols/registry.h>
 #include <nx/protocols/run.h>
 
+#include "../../plugin/protocols/src/line_bits.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -344,6 +346,99 @@ TEST(Framework, GlitchFilterLeavesLongCleanClocksUncopied)
         const auto got = removeGlitches(w, 0x3u, min, storage);
         EXPECT_EQ(got.data(), w.data()) << min;
         EXPECT_TRUE(storage.empty()) << min;
+    }
+}
+
+// One line with runs around the width, pulses of one sample up to one more
+// than the width at the capture's start and end, and long quiet stretches
+// between busy ones, so that the packed filter's word steps and its edge by
+// edge walk both come in.
+std::vector<std::uint32_t> noisyLine(std::size_t n, int channel, std::uint32_t min, std::mt19937& rng)
+{
+    std::vector<std::uint32_t> w(n);
+    std::uint32_t level = rng() % 2 == 0 ? 0u : 1u << channel;
+    for (std::size_t i = 0; i < n;) {
+        const bool quiet = rng() % 5 == 0;
+        const std::size_t run = quiet ? 64 + rng() % 300 : 1 + rng() % (min + 2);
+        for (std::size_t k = i; k < std::min(n, i + run); ++k)
+            w[k] = level | static_cast<std::uint32_t>(rng() & 0x3u) << (channel == 0 ? 30 : 0);
+        i += run;
+        level ^= 1u << channel;
+    }
+    // A pulse starting on the first samples, and one cut by the end.
+    for (std::size_t k = 0; k < std::min<std::size_t>(n, rng() % (min + 1)); ++k)
+        w[k] ^= 1u << channel;
+    for (std::size_t k = n - std::min<std::size_t>(n, 1 + rng() % (min + 1)); k < n; ++k)
+        w[k] ^= 1u << channel;
+    return w;
+}
+
+TEST(Framework, GlitchFilterOnAPackedLineMatchesAPlainWalk)
+{
+    std::mt19937 rng(3029);
+    // Widths through the word-at-a-time limit (64) and beyond it.
+    for (std::uint32_t min : {2u, 3u, 5u, 16u, 33u, 63u, 64u, 65u, 100u}) {
+        for (std::size_t n : {std::size_t{1}, std::size_t{2}, std::size_t{63}, std::size_t{64}, std::size_t{65},
+                              std::size_t{129}, std::size_t{1000}, std::size_t{5003}}) {
+            for (int channel : {0, 13, 31}) {
+                const auto w = noisyLine(n, channel, min, rng);
+                detail::LineBits line(w, channel);
+                line.removeGlitches(min);
+                const auto want = referenceFilter(w, 1u << channel, min);
+                for (std::size_t i = 0; i < n; ++i)
+                    ASSERT_EQ(line.at(static_cast<std::uint32_t>(i)), ((want[i] >> channel) & 1u) != 0)
+                        << "min " << min << " n " << n << " channel " << channel << " sample " << i;
+                // The level after the end carries on as the last one.
+                EXPECT_EQ(line.nextChange(static_cast<std::uint32_t>(n - 1), line.at(static_cast<std::uint32_t>(n - 1))),
+                          n);
+            }
+        }
+    }
+}
+
+TEST(Framework, GlitchFilterAtClockEdgesMatchesAPlainWalk)
+{
+    // A clock with half periods around the width, data lines with runs
+    // around it, and pulses at the start and end of both: the edges of the
+    // filtered clock, and the data there, against the plainly filtered
+    // capture.
+    std::mt19937 rng(1721);
+    struct Case {
+        int clock;
+        std::uint32_t data;
+        bool rise, fall;
+    };
+    const Case cases[] = {{0, 0x6u, true, false}, {5, 0x80000001u, false, true}, {31, 0x00FF0000u, true, true},
+                          {8, 0x0u, true, false}, {3, 0xFFFFFFF7u, true, true}};
+    for (std::uint32_t min : {2u, 3u, 4u, 7u, 33u, 64u, 65u, 90u}) {
+        for (const Case& c : cases) {
+            for (std::size_t n : {std::size_t{40}, std::size_t{700}, std::size_t{6000}}) {
+                auto w = noisyLine(n, c.clock, min, rng);
+                for (std::uint32_t rest = c.data; rest != 0; rest &= rest - 1) {
+                    const int ch = __builtin_ctz(rest);
+                    const auto line = noisyLine(n, ch, min, rng);
+                    for (std::size_t i = 0; i < n; ++i)
+                        w[i] = (w[i] & ~(1u << ch)) | (line[i] & (1u << ch));
+                }
+                const std::uint32_t clockBit = 1u << c.clock;
+                const auto want = referenceFilter(w, clockBit | c.data, min);
+                std::vector<std::pair<std::uint32_t, std::uint32_t>> wanted;
+                for (std::uint32_t i = 1; i < n; ++i) {
+                    const bool now = (want[i] & clockBit) != 0, before = (want[i - 1] & clockBit) != 0;
+                    if ((c.rise && now && !before) || (c.fall && !now && before))
+                        wanted.emplace_back(i, want[i]);
+                }
+                detail::FilteredClock clock(w, c.clock, c.data, min);
+                EXPECT_EQ(clock.countEdges(c.rise, c.fall), wanted.size());
+                std::vector<std::pair<std::uint32_t, std::uint32_t>> got;
+                nx::decode::detail::CancelCheck cancel(nullptr);
+                clock.forEachEdge(c.rise, c.fall, cancel, [&](std::uint32_t i, std::uint32_t word) {
+                    // The clock's own bit in the word is the capture's.
+                    got.emplace_back(i, (word & ~clockBit) | (want[i] & clockBit));
+                });
+                ASSERT_EQ(got, wanted) << "min " << min << " clock " << c.clock << " data " << c.data << " n " << n;
+            }
+        }
     }
 }
 

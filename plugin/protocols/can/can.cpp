@@ -28,7 +28,7 @@ struct Bit {
     std::uint32_t end = 0;
 };
 
-class CanDecoder final : public Decoder {
+class CanDecoder final : public detail::FilteringDecoder {
 public:
     CanDecoder(int rx, double samplesPerBit, double samplePoint)
         : rx_(rx), L_(samplesPerBit), samplePoint_(samplePoint)
@@ -38,6 +38,19 @@ public:
     void decode(const Input& input, Frames& out) override
     {
         const detail::LineBits line(input.samples, rx_);
+        run(line, input, out);
+    }
+
+    void decodeFiltered(const Input& input, std::uint32_t minSamples, Frames& out) override
+    {
+        detail::LineBits line(input.samples, rx_);
+        line.removeGlitches(minSamples);
+        run(line, input, out);
+    }
+
+private:
+    void run(const detail::LineBits& line, const Input& input, Frames& out)
+    {
         detail::CancelCheck cancel(input.cancel);
         const std::uint32_t n = line.size();
         std::uint32_t pos = 0;
@@ -61,7 +74,6 @@ public:
         }
     }
 
-private:
     // Reads the raw bit that starts at bitStart_ and moves bitStart_ to the
     // next bit, re-synchronised on a recessive-to-dominant edge before the
     // next sample point. False at the end of the capture.
@@ -77,7 +89,20 @@ private:
         const double limit = next + samplePoint_ * L_;
         std::uint32_t from = detail::sampleAt(s, n) + 1;
         const auto end = static_cast<std::uint32_t>(std::min<double>(limit, n));
-        if (bit.level && from < end) {
+        if (from < end && end - from <= 64) {
+            // The samples up to the next sample point in one word: the first
+            // fall, after the first rise when the bit is dominant.
+            const std::uint64_t x = line.window(from);
+            const std::uint64_t valid = end - from == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (end - from)) - 1;
+            // After a dominant sample point, only falls after the first rise
+            // count (none when it stays low); all without branches.
+            const std::uint64_t rises = x & valid;
+            const std::uint64_t firstRise = rises & (0 - rises);
+            const std::uint64_t falls =
+                ~x & valid & ((std::uint64_t{0} - (bit.level ? 1u : 0u)) | (std::uint64_t{0} - firstRise));
+            if (falls != 0)
+                next = from + static_cast<std::uint32_t>(__builtin_ctzll(falls));
+        } else if (bit.level && from < end) {
             const std::uint32_t fall = line.nextChange(from, end, true);
             if (fall < end)
                 next = fall;
@@ -112,22 +137,17 @@ private:
             if (!raw(line, bit))
                 return false;
         }
-        if (bit.level == runLevel_) {
-            ++run_;
-        } else {
-            runLevel_ = bit.level;
-            run_ = 1;
-        }
+        // Without branches: the levels of data bits are not predictable.
+        run_ = bit.level == runLevel_ ? run_ + 1 : 1;
+        runLevel_ = bit.level;
         crcBit(bit.level);
         return true;
     }
 
     void crcBit(bool b)
     {
-        const bool next = b != (((crc_ >> 14) & 1u) != 0);
-        crc_ = static_cast<std::uint16_t>((crc_ << 1) & 0x7FFF);
-        if (next)
-            crc_ ^= 0x4599;
+        const unsigned next = (b ? 1u : 0u) ^ ((crc_ >> 14) & 1u);
+        crc_ = static_cast<std::uint16_t>(((crc_ << 1) & 0x7FFF) ^ (0x4599u & (0u - next)));
     }
 
     // Reads `count` de-stuffed bits MSB first into value.

@@ -13,6 +13,7 @@
 // skipped. A word runs from the rising edge of its first bit to the sample
 // before the rising edge after its last one.
 #include "../src/bits.h"
+#include "../src/line_bits.h"
 #include "../src/modules.h"
 
 #include <algorithm>
@@ -28,26 +29,6 @@ constexpr std::uint32_t kIncomplete = 1u << 0;
 
 enum class Format { I2s, Left, Right };
 
-class RisingEdges {
-public:
-    explicit RisingEdges(std::uint32_t clock) : clock_(clock)
-    {
-#if defined(__SSE2__)
-        lanes_ = _mm_set1_epi32(static_cast<int>(clock));
-#endif
-    }
-    bool scalar(std::uint32_t cur, std::uint32_t prev) const { return (cur & ~prev & clock_) != 0; }
-#if defined(__SSE2__)
-    __m128i lanes(__m128i cur, __m128i prev) const { return _mm_and_si128(_mm_andnot_si128(prev, cur), lanes_); }
-#endif
-
-private:
-    std::uint32_t clock_;
-#if defined(__SSE2__)
-    __m128i lanes_;
-#endif
-};
-
 Format formatOf(const std::string& text)
 {
     if (text == "left")
@@ -57,7 +38,7 @@ Format formatOf(const std::string& text)
     return Format::I2s;
 }
 
-class I2sDecoder final : public Decoder {
+class I2sDecoder final : public detail::FilteringDecoder {
 public:
     explicit I2sDecoder(const Settings& s)
         : sck_(s.channel("sck")), ws_(s.channel("ws")), sd_(s.channel("sd")),
@@ -65,23 +46,27 @@ public:
     {
     }
 
-    void decode(const Input& input, Frames& out) override
+    void decode(const Input& input, Frames& out) override { decodeFiltered(input, 0, out); }
+
+    // The words at the bit clock's rising edges, with the filter applied to
+    // the clock and to WS and SD there (minSamples under 2: as captured).
+    void decodeFiltered(const Input& input, std::uint32_t minSamples, Frames& out) override
     {
         const auto n = static_cast<std::uint32_t>(input.samples.size());
         if (n < 2 || !scan::validChannel(sck_) || !scan::validChannel(ws_) || !scan::validChannel(sd_) ||
             bits_ < 1 || bits_ > 32)
             return;
-        const std::uint32_t* w = input.samples.data();
         const std::uint32_t wsBit = 1u << ws_;
         const std::uint32_t sdBit = 1u << sd_;
         out_ = &out;
         out.rows.reserve(out.rows.size() + scan::frameReserve(n));
         detail::CancelCheck cancel(input.cancel);
+        detail::FilteredClock clock(input.samples, sck_, wsBit | sdBit, minSamples);
         bool seen = false;
         bool lastWs = false;
-        scan::forEachEvent(w, 1, n, RisingEdges(1u << sck_), cancel, [&](std::uint32_t i) {
-            const bool ws = (w[i] & wsBit) != 0;
-            const std::uint32_t bit = (w[i] & sdBit) != 0 ? 1u : 0u;
+        clock.forEachEdge(true, false, cancel, [&](std::uint32_t i, std::uint32_t word) {
+            const bool ws = (word & wsBit) != 0;
+            const std::uint32_t bit = (word & sdBit) != 0 ? 1u : 0u;
             if (pending_) {
                 pendingFrame_.end = i - 1;
                 out.rows.push_back(pendingFrame_);

@@ -4,6 +4,7 @@
 // length of a response is not on the wire: its last byte before the next
 // break, an idle of two byte times or the end of the capture is the checksum.
 #include "../src/bits.h"
+#include "../src/line_bits.h"
 #include "../src/modules.h"
 
 #include <vector>
@@ -32,13 +33,24 @@ std::uint32_t protectedId(std::uint32_t id)
     return (id & 0x3F) | (p0 << 6) | (p1 << 7);
 }
 
-class LinDecoder final : public Decoder {
+class LinDecoder final : public detail::FilteringDecoder {
 public:
     LinDecoder(int rx, double samplesPerBit, bool enhanced) : rx_(rx), L_(samplesPerBit), enhanced_(enhanced) {}
 
-    void decode(const Input& input, Frames& out) override
+    void decode(const Input& input, Frames& out) override { run(detail::Line(input.samples, rx_), input, out); }
+
+    void decodeFiltered(const Input& input, std::uint32_t minSamples, Frames& out) override
     {
-        const detail::Line line(input.samples, rx_);
+        detail::LineBits line(input.samples, rx_);
+        line.removeGlitches(minSamples);
+        run(line, input, out);
+    }
+
+private:
+    // The line as captured, or packed and filtered.
+    template <typename Line>
+    void run(const Line& line, const Input& input, Frames& out)
+    {
         detail::CancelCheck cancel(input.cancel);
         const std::uint32_t n = line.size();
         std::uint32_t pos = line.nextChange(0, false); // wait for the line to be recessive first
@@ -58,10 +70,10 @@ public:
         }
     }
 
-private:
     // Reads the bytes after a break that ends at `from`; returns where the
     // next break may start.
-    std::uint32_t response(const detail::Line& line, std::uint32_t from, Frames& out)
+    template <typename Line>
+    std::uint32_t response(const Line& line, std::uint32_t from, Frames& out)
     {
         const std::uint32_t n = line.size();
         std::vector<Byte> bytes;

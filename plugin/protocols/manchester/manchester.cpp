@@ -12,6 +12,7 @@
 // manchester-error word, and decoding picks up after the next idle. A word
 // cut short keeps each bit it got at its place; the bits it lacks read 0.
 #include "../src/bits.h"
+#include "../src/line_bits.h"
 #include "../src/modules.h"
 
 #include <algorithm>
@@ -30,7 +31,7 @@ constexpr std::uint32_t kManchesterError = 1u << 1;
 constexpr int kFraction = 8;
 constexpr std::int64_t kOne = std::int64_t{1} << kFraction;
 
-class ManchesterDecoder final : public Decoder {
+class ManchesterDecoder final : public detail::FilteringDecoder {
 public:
     explicit ManchesterDecoder(const Settings& s, double samplesPerBit)
         : in_(s.channel("in")), L_(static_cast<std::int64_t>(std::llround(samplesPerBit * kOne))),
@@ -40,9 +41,20 @@ public:
     {
     }
 
-    void decode(const Input& input, Frames& out) override
+    void decode(const Input& input, Frames& out) override { run(detail::Line(input.samples, in_), input, out); }
+
+    void decodeFiltered(const Input& input, std::uint32_t minSamples, Frames& out) override
     {
-        const detail::Line line(input.samples, in_);
+        detail::LineBits line(input.samples, in_);
+        line.removeGlitches(minSamples);
+        run(line, input, out);
+    }
+
+private:
+    // The line as captured, or packed and filtered.
+    template <typename Line>
+    void run(const Line& line, const Input& input, Frames& out)
+    {
         const std::uint32_t n = line.size();
         if (n < 2 || !scan::validChannel(in_) || bits_ < 1 || bits_ > 64)
             return;
@@ -66,7 +78,6 @@ public:
         }
     }
 
-private:
     // Where a frame stopped: the edge after it, and the last edge before that.
     struct Gap {
         std::uint32_t next;
@@ -74,7 +85,8 @@ private:
     };
 
     // Reads the frame whose first mid-bit edge is `first`.
-    Gap frame(const detail::Line& line, std::uint32_t first, detail::CancelCheck& cancel)
+    template <typename Line>
+    Gap frame(const Line& line, std::uint32_t first, detail::CancelCheck& cancel)
     {
         const std::uint32_t n = line.size();
         period_ = L_;

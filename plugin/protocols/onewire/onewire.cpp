@@ -17,6 +17,7 @@
 // given at standard speed, the bus runs at overdrive speed. A ROM code cut by
 // a reset or the capture end shows as the bytes that came.
 #include "../src/bits.h"
+#include "../src/line_bits.h"
 #include "../src/modules.h"
 
 #include <algorithm>
@@ -70,16 +71,27 @@ Timing timing(bool overdrive, double samplePeriod)
     return {15 * us, 132 * us, 432 * us, 1e30, 240 * us, 60 * us};
 }
 
-class OneWireDecoder final : public Decoder {
+class OneWireDecoder final : public detail::FilteringDecoder {
 public:
     OneWireDecoder(int io, double samplePeriod)
         : io_(io), standardTiming_(timing(false, samplePeriod)), overdriveTiming_(timing(true, samplePeriod))
     {
     }
 
-    void decode(const Input& input, Frames& out) override
+    void decode(const Input& input, Frames& out) override { run(detail::Line(input.samples, io_), input, out); }
+
+    void decodeFiltered(const Input& input, std::uint32_t minSamples, Frames& out) override
     {
-        const detail::Line line(input.samples, io_);
+        detail::LineBits line(input.samples, io_);
+        line.removeGlitches(minSamples);
+        run(line, input, out);
+    }
+
+private:
+    // The line as captured, or packed and filtered.
+    template <typename Line>
+    void run(const Line& line, const Input& input, Frames& out)
+    {
         const std::uint32_t n = line.size();
         if (n < 2 || !scan::validChannel(io_))
             return;
@@ -111,7 +123,6 @@ public:
         abortRom(n);
     }
 
-private:
     const Timing& speed() const { return overdrive_ ? overdriveTiming_ : standardTiming_; }
 
     void push(const Frame& f) { out_->rows.push_back(f); }

@@ -3,6 +3,7 @@
 // the first sample that shows the new clock level and lasts until the sample
 // before the next chosen edge (the last one until the end of the capture).
 #include "../src/bits.h"
+#include "../src/line_bits.h"
 #include "../src/modules.h"
 
 #include <array>
@@ -11,63 +12,6 @@ namespace nx::protocols {
 namespace {
 
 namespace scan = nx::decode::detail;
-
-// The clock edges a word is taken on: rising ones, falling ones or both.
-class ClockEdges {
-public:
-    ClockEdges(std::uint32_t clock, bool rise, bool fall)
-        : rise_(rise ? clock : 0u), fall_(fall ? clock : 0u)
-    {
-#if defined(__SSE2__)
-        riseLanes_ = _mm_set1_epi32(static_cast<int>(rise_));
-        fallLanes_ = _mm_set1_epi32(static_cast<int>(fall_));
-#endif
-    }
-
-    bool scalar(std::uint32_t cur, std::uint32_t prev) const
-    {
-        return ((cur & ~prev & rise_) | (prev & ~cur & fall_)) != 0;
-    }
-
-    // The number of chosen edges in the samples.
-    std::uint32_t count(const std::uint32_t* w, std::uint32_t n) const
-    {
-        std::uint32_t edges = 0;
-        std::uint32_t i = 1;
-#if defined(__SSE2__)
-        // Each lane counts the samples without an edge (a compare gives -1).
-        const __m128i zero = _mm_setzero_si128();
-        __m128i quiet = zero;
-        const std::uint32_t first = i;
-        for (; n - i >= 4; i += 4) {
-            const __m128i cur = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i));
-            const __m128i prev = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i - 1));
-            quiet = _mm_sub_epi32(quiet, _mm_cmpeq_epi32(lanes(cur, prev), zero));
-        }
-        alignas(16) std::uint32_t q[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(q), quiet);
-        edges = (i - first) - (q[0] + q[1] + q[2] + q[3]);
-#endif
-        for (; i < n; ++i)
-            edges += scalar(w[i], w[i - 1]) ? 1u : 0u;
-        return edges;
-    }
-
-#if defined(__SSE2__)
-    __m128i lanes(__m128i cur, __m128i prev) const
-    {
-        const __m128i up = _mm_and_si128(_mm_andnot_si128(prev, cur), riseLanes_);
-        const __m128i down = _mm_and_si128(_mm_andnot_si128(cur, prev), fallLanes_);
-        return _mm_or_si128(up, down);
-    }
-#endif
-
-private:
-    std::uint32_t rise_, fall_;
-#if defined(__SSE2__)
-    __m128i riseLanes_, fallLanes_;
-#endif
-};
 
 // Gathers the data channels of a sample word into a value: one table per
 // byte of the word says which value bits that byte's channels carry.
@@ -99,48 +43,61 @@ private:
     std::array<std::array<std::uint32_t, 256>, 4> table_;
 };
 
-class ParallelDecoder final : public Decoder {
+class ParallelDecoder final : public detail::FilteringDecoder {
 public:
     explicit ParallelDecoder(const Settings& s)
         : clk_(s.channel("clk")), bits_(static_cast<int>(s.channels("data").size())), gather_(s.channels("data")),
           rise_(s.text("edge") != "fall"), fall_(s.text("edge") != "rise")
     {
+        for (int c : s.channels("data"))
+            if (scan::validChannel(c))
+                data_ |= 1u << c;
     }
 
-    void decode(const Input& input, Frames& out) override
+    // The clock's edges and the data there as the filter leaves them (with
+    // minSamples under 2, as captured).
+    void decodeFiltered(const Input& input, std::uint32_t minSamples, Frames& out) override
     {
         const auto n = static_cast<std::uint32_t>(input.samples.size());
         if (n < 2 || !scan::validChannel(clk_))
             return;
-        const std::uint32_t* w = input.samples.data();
         detail::CancelCheck cancel(input.cancel);
-        // A busy clock gives a word every few samples: room for all of them
-        // at once costs less than moving the list as it grows.
-        const ClockEdges edges(1u << clk_, rise_, fall_);
-        out.rows.reserve(out.rows.size() + edges.count(w, n) + 1);
-        Frame f;
-        f.bits = static_cast<std::uint8_t>(bits_);
+        detail::FilteredClock clock(input.samples, clk_, data_, minSamples);
+        out.rows.reserve(out.rows.size() + clock.countEdges(rise_, fall_) + 1);
+        // The open word in plain variables, each row's fields stored in its
+        // place: a row put together on the stack and copied in wide moves
+        // stalls on every word.
+        std::uint32_t start = 0;
+        std::uint64_t value = 0;
         bool open = false;
-        scan::forEachEvent(w, 1, n, edges, cancel, [&](std::uint32_t i) {
-            if (open) {
-                f.end = i - 1;
-                out.rows.push_back(f);
-            }
-            f.start = i;
-            f.value = gather_(w[i]);
+        clock.forEachEdge(rise_, fall_, cancel, [&](std::uint32_t i, std::uint32_t word) {
+            if (open)
+                put(out, start, i - 1, value);
+            start = i;
+            value = gather_(word);
             open = true;
         });
-        if (open && !(input.cancel != nullptr && *input.cancel != 0)) {
-            f.end = n - 1;
-            out.rows.push_back(f);
-        }
+        if (open && !(input.cancel != nullptr && *input.cancel != 0))
+            put(out, start, n - 1, value);
     }
 
+    void decode(const Input& input, Frames& out) override { decodeFiltered(input, 0, out); }
+
 private:
+    void put(Frames& out, std::uint32_t start, std::uint32_t end, std::uint64_t value) const
+    {
+        Frame& f = out.rows.emplace_back();
+        f.start = start;
+        f.end = end;
+        f.value = value;
+        f.bits = static_cast<std::uint8_t>(bits_);
+    }
+
     int clk_;
     int bits_;
     Gather gather_;
     bool rise_, fall_;
+    std::uint32_t data_ = 0;
 };
 
 std::unique_ptr<Decoder> make(const Settings& s, double, std::string&)

@@ -14,6 +14,15 @@ namespace nx::protocols::detail {
 using nx::decode::detail::CancelCheck;
 using nx::decode::detail::findChange;
 
+// A decoder that applies its instance's input filter itself, to what it
+// reads of the capture, instead of reading a filtered copy of the capture.
+class FilteringDecoder : public Decoder {
+public:
+    // Decodes as decode() would the capture with every pulse narrower than
+    // minSamples (2 or more) on the decoder's channels removed.
+    virtual void decodeFiltered(const Input& input, std::uint32_t minSamples, Frames& out) = 0;
+};
+
 // One input line of a capture.
 class Line {
 public:

@@ -1,6 +1,7 @@
 #include "nx/protocols/run.h"
 
 #include "../../decode/src/scan.h"
+#include "bits.h"
 
 #include <array>
 #include <cmath>
@@ -338,8 +339,8 @@ private:
 };
 
 // The filtered copy of a deep capture is kept for the next decode that
-// filters: a fresh buffer of that size spends longer in page faults than in
-// the copy itself. A decode that filters nothing lets it go.
+// filters a copy: a fresh buffer of that size spends longer in page faults
+// than in the copy itself. A decode that copies nothing lets it go.
 class SpareStorage {
 public:
     static std::vector<std::uint32_t> take()
@@ -409,6 +410,7 @@ std::vector<InstanceFrames> decodeInstances(const std::vector<Instance>& instanc
         filters = filters || inst.glitch > 0;
     if (!filters)
         SpareStorage::drop();
+    bool copies = false; // whether an instance filters a copy of the capture
     for (std::size_t k = 0; k < instances.size(); ++k) {
         const Instance& inst = instances[k];
         InstanceFrames& result = results[k];
@@ -447,12 +449,6 @@ std::vector<InstanceFrames> decodeInstances(const std::vector<Instance>& instanc
                 result.error = inst.name + " needs an internal sample rate (an external clock gives no time base)";
                 continue;
             }
-            if (inst.glitch > 0) {
-                filtered = SpareStorage::take();
-                const double ratio = inst.glitch / samplePeriod;
-                const auto minSamples = static_cast<std::uint32_t>(std::min(4.0e9, std::ceil(ratio - 1e-9)));
-                input.samples = removeGlitches(samples, inst.channelMask(), minSamples, filtered);
-            }
         }
         std::string error;
         std::unique_ptr<Decoder> decoder = p.make(inst.settings, samplePeriod, error);
@@ -460,16 +456,33 @@ std::vector<InstanceFrames> decodeInstances(const std::vector<Instance>& instanc
             result.error = inst.name + ": " + error;
             continue;
         }
+        std::uint32_t minSamples = 0;
+        if (!p.stacked() && inst.glitch > 0) {
+            const double ratio = inst.glitch / samplePeriod;
+            minSamples = static_cast<std::uint32_t>(std::min(4.0e9, std::ceil(ratio - 1e-9)));
+        }
+        // A decoder that filters what it reads needs no copy of the capture.
+        auto* filtering = minSamples >= 2 ? dynamic_cast<detail::FilteringDecoder*>(decoder.get()) : nullptr;
+        if (minSamples >= 2 && filtering == nullptr) {
+            copies = true;
+            filtered = SpareStorage::take();
+            input.samples = removeGlitches(samples, inst.channelMask(), minSamples, filtered);
+        }
         // A decoder that fails part way (a user's script raising an error)
         // stops there, keeping the frames it found, and says why.
         try {
-            decoder->decode(input, result.frames);
+            if (filtering != nullptr)
+                filtering->decodeFiltered(input, minSamples, result.frames);
+            else
+                decoder->decode(input, result.frames);
         } catch (const std::exception& e) {
             result.error = inst.name + ": " + e.what();
         }
         if (filtered.capacity() != 0)
             SpareStorage::give(std::move(filtered));
     }
+    if (filters && !copies)
+        SpareStorage::drop();
     return results;
 }
 
