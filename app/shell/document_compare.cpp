@@ -219,7 +219,8 @@ void DocumentWindow::runCompare()
                 return;
             }
             shownDialog.showResult(outcome->result, outcome->frames);
-            if (outcome->marks && outcome->marks->channels != 0)
+            // Not when the dialog was closed meanwhile: nothing would take them away.
+            if (outcome->marks && outcome->marks->channels != 0 && shownDialog.isVisible())
                 view_->setDifferenceMarks(std::move(outcome->marks));
         });
 }

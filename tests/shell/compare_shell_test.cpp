@@ -369,3 +369,23 @@ TEST_F(CompareShellTest, ANewCaptureTakesTheMarksAway)
     EXPECT_TRUE(waitUntil([&] { return doc_->view()->differenceMarks() == nullptr; }));
     EXPECT_TRUE(dialog->isVisible()); // the list stays for a look back
 }
+
+// A compare that ends after its dialog was closed leaves no marks behind:
+// nothing would take them away.
+TEST_F(CompareShellTest, ACompareEndingAfterItsDialogClosedLeavesNoMarks)
+{
+    int channel = -1;
+    firstChannelRow(&channel);
+    ASSERT_GE(channel, 0);
+    const QString other = writeChanged("late.nxc", channel, 1200, 1207);
+    chooseCompareWith();
+    ASSERT_TRUE(waitUntil([&] { return doc_->compareDialog() != nullptr && doc_->compareDialog()->isVisible(); }));
+    nx::compare::CompareDialog* dialog = doc_->compareDialog();
+    typeInto(dialog->findChild<QLineEdit*>(QStringLiteral("comparePath")), other);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("compareRun")), Qt::LeftButton);
+    QTest::keyClick(dialog, Qt::Key_Escape); // before the compare's end reaches the window
+    ASSERT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return !doc_->runningCaptureJob() || !doc_->runningCaptureJob()->running(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(doc_->view()->differenceMarks(), nullptr);
+}
