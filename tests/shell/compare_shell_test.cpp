@@ -314,6 +314,10 @@ TEST_F(CompareShellTest, TheViewMarksTheDifferencesUntilTheDialogCloses)
     ASSERT_TRUE(waitUntil([&] { return doc_->document().centreSample() == 1200u; }));
     ASSERT_NE(doc_->view()->differenceMarks(), nullptr);
     doc_->view()->setFocus(); // no focus frame or cursor changes the view between the two images
+    // Only the trace is drawn over the marks then, and it leaves each row's top line free.
+    doc_->view()->options().showGrid = false;
+    doc_->view()->options().showTrigger = false;
+    doc_->view()->options().showMarks = false;
     QTest::qWait(100);
     const QImage marked = viewImage();
 
