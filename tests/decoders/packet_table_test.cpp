@@ -318,6 +318,71 @@ TEST(PacketTable, LinesDecodedTogetherMergeAsOneAfterTheOther)
     }
 }
 
+// Any number of lines merges in time order, on a tie the earlier line
+// first: one line, a few, eight, and more than eight, with lines that find
+// nothing among them; and several SPI lines of one bus, which decode in one
+// walk, as well as the same line twice.
+TEST(PacketTable, AnyNumberOfLinesMergeInTimeOrder)
+{
+    constexpr std::uint32_t n = 400'000;
+    std::mt19937 rng(2026);
+    std::vector<std::uint32_t> words(n);
+    std::uint32_t cur = 0;
+    for (auto& w : words) {
+        cur ^= rng() & rng() & 0x00FFFFFFu; // channels 24..31 stay low
+        w = cur;
+    }
+    const std::span<const std::uint32_t> samples(words.data(), n);
+    auto line = [](decltype(PacketLine::settings) settings) {
+        return PacketLine{DecoderRole::None, "line", "line", nx::decode::kHex, 8, std::move(settings)};
+    };
+    nx::decode::UartSettings uart;
+    uart.samplesPerBit = 3;
+    auto uartOn = [&](int channel) {
+        auto u = uart;
+        u.channel = channel;
+        return u;
+    };
+    nx::decode::SpiSettings spi;
+    spi.clock = 10;
+    spi.chipSelect = 11;
+    auto spiOn = [&](int data) {
+        auto p = spi;
+        p.data = data;
+        return p;
+    };
+    const std::vector<PacketLine> all = {
+        line(nx::decode::I2cSettings{0, 1}), line(spiOn(12)),   line(uartOn(2)),  line(uartOn(25)), // nothing on 25
+        line(spiOn(13)),                     line(uartOn(3)),   line(spiOn(14)),  line(nx::decode::I2cSettings{4, 5}),
+        line(uartOn(6)),                     line(spiOn(15)),   line(uartOn(26)), line(nx::decode::I2cSettings{0, 1}),
+    };
+    for (const std::size_t count : {1u, 2u, 3u, 4u, 7u, 8u, 9u, 12u}) {
+        const std::vector<PacketLine> lines(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+        const auto table = PacketTable::decode(samples, kRate2M, 0, lines);
+        struct Row {
+            std::uint32_t start, line, frame;
+        };
+        std::vector<Row> expected;
+        std::vector<std::shared_ptr<const PacketTable>> alone;
+        for (std::uint32_t l = 0; l < lines.size(); ++l) {
+            alone.push_back(PacketTable::decode(samples, kRate2M, 0, {lines[l]}));
+            for (std::uint32_t k = 0; k < alone[l]->size(); ++k)
+                expected.push_back({alone[l]->start(k), l, k});
+        }
+        std::stable_sort(expected.begin(), expected.end(), [](const Row& a, const Row& b) {
+            return a.start < b.start || (a.start == b.start && a.line < b.line);
+        });
+        if (count >= 3)
+            ASSERT_GT(expected.size(), std::size_t{1} << 16) << count << " lines"; // enough to merge in halves
+        ASSERT_EQ(table->size(), expected.size()) << count << " lines";
+        for (std::size_t r = 0; r < expected.size(); ++r) {
+            const Row& e = expected[r];
+            ASSERT_EQ(&table->line(r), &table->lines()[e.line]) << count << " lines, row " << r;
+            ASSERT_EQ(table->frame(r), alone[e.line]->frame(e.frame)) << count << " lines, row " << r;
+        }
+    }
+}
+
 TEST(PacketTable, FrameworkInstancesJoinTheTable)
 {
     DecoderSettings s = simDecoders();

@@ -76,37 +76,65 @@ bool sortedByStart(const StartColumn& c)
 void mergeRange(const std::vector<StartColumn>& lines, const std::vector<std::size_t>& from,
                 const std::vector<std::size_t>& to, LineFrame* out);
 
-// The same for up to eight lines without a branch on which line comes
-// next: every head is a key (start sample above, line below), the smallest
-// key wins, and the heads stay in a small array on the stack.
-constexpr std::size_t kFewLines = 8;
-
+// The same for N lines without a branch or a memory access on which line
+// comes next, so the choice need not wait for the one before: every line's
+// head and the one after it are keys (start sample above, line below) in
+// registers, the smallest head wins, and its line moves on by one.
+template <int N>
 void mergeFew(const std::vector<StartColumn>& lines, const std::vector<std::size_t>& from,
               const std::vector<std::size_t>& to, LineFrame* out)
 {
     constexpr std::uint64_t kDone = ~std::uint64_t{0};
-    std::uint64_t head[kFewLines];
-    std::size_t next[kFewLines] = {}, end[kFewLines] = {}, stride[kFewLines] = {};
-    const std::uint32_t* first[kFewLines] = {};
+    std::uint64_t head[N], after[N];
+    const std::uint32_t* next[N];  // the start after `after`
+    const std::uint32_t* last[N];  // the start of the range's last frame
+    std::size_t stride[N];
+    std::uint32_t frame[N];        // the frame of `head`
     std::size_t remaining = 0;
-    for (std::size_t l = 0; l < kFewLines; ++l) {
-        head[l] = kDone;
-        if (l >= lines.size() || from[l] >= to[l])
+    auto key = [](const std::uint32_t* at, const std::uint32_t* lastAt, std::uint64_t line) {
+        return at <= lastAt ? (std::uint64_t{*at} << 8) | line : kDone;
+    };
+#pragma GCC unroll 8
+    for (int i = 0; i < N; ++i) {
+        const auto l = static_cast<std::size_t>(i);
+        stride[i] = lines[l].stride;
+        frame[i] = static_cast<std::uint32_t>(from[l]);
+        head[i] = after[i] = kDone;
+        if (from[l] >= to[l]) {
+            static constexpr std::uint32_t kEmpty[2] = {};
+            last[i] = kEmpty;
+            next[i] = kEmpty + 1; // past the last: never read, never chosen
             continue;
-        next[l] = from[l];
-        end[l] = to[l];
-        first[l] = lines[l].first;
-        stride[l] = lines[l].stride;
-        head[l] = (std::uint64_t{first[l][next[l] * stride[l]]} << 8) | l;
+        }
         remaining += to[l] - from[l];
+        last[i] = lines[l].first + (to[l] - 1) * stride[i];
+        next[i] = lines[l].first + from[l] * stride[i];
+        head[i] = key(next[i], last[i], l);
+        next[i] += stride[i];
+        after[i] = key(next[i], last[i], l);
+        next[i] += stride[i];
     }
     for (; remaining != 0; --remaining) {
-        const std::uint64_t a = std::min(std::min(head[0], head[1]), std::min(head[2], head[3]));
-        const std::uint64_t b = std::min(std::min(head[4], head[5]), std::min(head[6], head[7]));
-        const auto l = static_cast<std::size_t>(std::min(a, b) & 0xFFu);
-        const std::size_t k = next[l]++;
-        *out++ = {static_cast<std::uint32_t>(l), static_cast<std::uint32_t>(k)};
-        head[l] = k + 1 < end[l] ? (std::uint64_t{first[l][(k + 1) * stride[l]]} << 8) | l : kDone;
+        std::uint64_t best = head[0];
+#pragma GCC unroll 8
+        for (int i = 1; i < N; ++i)
+            best = std::min(best, head[i]);
+        const auto l = static_cast<std::uint32_t>(best & 0xFFu);
+        std::uint32_t at = 0;
+#pragma GCC unroll 8
+        for (int i = 0; i < N; ++i) {
+            const bool won = static_cast<std::uint32_t>(i) == l;
+            at = won ? frame[i] : at;
+            // Read within the range even past its end; the key says done there.
+            const std::uint64_t following = next[i] <= last[i]
+                                                ? (std::uint64_t{*std::min(next[i], last[i])} << 8) | static_cast<std::uint64_t>(i)
+                                                : kDone;
+            head[i] = won ? after[i] : head[i];
+            after[i] = won ? following : after[i];
+            next[i] = won ? next[i] + stride[i] : next[i];
+            frame[i] += won ? 1u : 0u;
+        }
+        *out++ = {l, at};
     }
 }
 
@@ -115,9 +143,17 @@ void mergeRange(const std::vector<StartColumn>& lines, const std::vector<std::si
 {
     constexpr std::uint64_t kDone = ~std::uint64_t{0};
     const std::size_t n = lines.size();
-    if (n <= kFewLines) {
-        mergeFew(lines, from, to, out);
-        return;
+    switch (n) {
+    case 0: return;
+    case 1: mergeFew<1>(lines, from, to, out); return;
+    case 2: mergeFew<2>(lines, from, to, out); return;
+    case 3: mergeFew<3>(lines, from, to, out); return;
+    case 4: mergeFew<4>(lines, from, to, out); return;
+    case 5: mergeFew<5>(lines, from, to, out); return;
+    case 6: mergeFew<6>(lines, from, to, out); return;
+    case 7: mergeFew<7>(lines, from, to, out); return;
+    case 8: mergeFew<8>(lines, from, to, out); return;
+    default: break; // many lines: one after the other below
     }
     std::vector<std::uint64_t> head(n);
     std::vector<std::size_t> next(from);
