@@ -120,6 +120,42 @@ TEST(FastPaths, ClockEdgesMatchAPlainWalk)
     }
 }
 
+TEST(FastPaths, WatchedLineChangesMatchAPlainWalk)
+{
+    std::mt19937 rng(20261218);
+    // The watched line quiet or busy, beside a clock or on it, asked at
+    // every edge or now and then (its changes then add up).
+    for (const std::size_t n : {0u, 1u, 16u, 17u, 1000u, 70001u}) {
+        for (const int maxRun : {1, 3, 40}) {
+            const auto w = randomRuns(rng, n, maxRun);
+            for (const auto& [clock, watch] : {std::pair{0, 5}, std::pair{13, 31}, std::pair{31, 0}, std::pair{4, 4}}) {
+                for (const std::size_t every : {std::size_t{1}, std::size_t{5}}) {
+                    detail::ClockEdges e(w, clock, true, nullptr, watch);
+                    std::uint32_t asked = 0; // changes up to here have been counted
+                    for (std::size_t k = 0; e.has(k); ++k) {
+                        if (k % every != 0)
+                            continue;
+                        const std::uint32_t at = e.at(k);
+                        std::size_t plain = 0;
+                        for (std::uint32_t i = std::max<std::uint32_t>(asked, 1); i <= at; ++i)
+                            plain += ((w[i] ^ w[i - 1]) >> watch) & 1u;
+                        asked = at + 1;
+                        ASSERT_EQ(e.watchChanges(at), plain) << n << " " << maxRun << " " << clock << " " << watch
+                                                             << " every " << every << " edge " << k;
+                        if (k % 7 == 0)
+                            e.drop(k);
+                    }
+                }
+            }
+        }
+    }
+    // Without a watched line there is nothing to report.
+    const auto w = randomRuns(rng, 500, 2);
+    detail::ClockEdges e(w, 3, false, nullptr);
+    for (std::size_t k = 0; e.has(k); ++k)
+        ASSERT_EQ(e.watchChanges(e.at(k)), 0u);
+}
+
 TEST(FastPaths, I2cCopiedInBatchesMatchesTheWholeList)
 {
     std::mt19937 rng(20261217);

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -352,6 +353,189 @@ TEST(SpiFlash, CommandsAddressesAndDataOfBothDirections)
                                                  "command 0x0B FAST_READ", "address 0x000100", "dummy 0x00",
                                                  "command 0xB7 EN4B", "command 0x20 SE", "address 0x01002000",
                                                  "command 0x42"}));
+}
+
+// A plain walk over every sample of a rough bus: the bytes taken at the
+// sampling edges while chip select is active, a command ending wherever
+// chip select was inactive between two edges taken (a byte it cuts short
+// is dropped), and the rows those commands give, from the flash commands
+// as the datasheets list them.
+std::vector<std::string> plainFlashRows(const std::vector<std::uint32_t>& w, int mode)
+{
+    struct Byte {
+        unsigned out, in;
+        std::uint32_t start, end;
+    };
+    const bool rising = ((mode >> 1) & 1) == (mode & 1);
+    auto level = [&](std::size_t i, int ch) { return ((w[i] >> ch) & 1u) != 0; };
+    std::vector<std::vector<Byte>> commands;
+    bool inactive = true;
+    unsigned out = 0, in = 0;
+    int bits = 0;
+    std::uint32_t first = 0;
+    for (std::uint32_t i = 1; i < w.size(); ++i) {
+        const bool csActive = !level(i, 6);
+        inactive = inactive || !csActive;
+        if (!csActive || level(i, 0) == level(i - 1, 0) || level(i, 0) != rising)
+            continue;
+        if (inactive) {
+            commands.emplace_back();
+            bits = 0;
+            inactive = false;
+        }
+        if (bits == 0) {
+            first = i;
+            out = in = 0;
+        }
+        out = out << 1 | (level(i, 2) ? 1u : 0u);
+        in = in << 1 | (level(i, 4) ? 1u : 0u);
+        if (++bits == 8) {
+            commands.back().push_back({out, in, first, i});
+            bits = 0;
+        }
+    }
+    struct Known {
+        unsigned code;
+        const char* name;
+        int address; // bytes; -1: three, or four in 4-byte mode
+        int dummy;
+        char data; // 'i': MISO, 'o': MOSI, '-': none
+    };
+    static const Known known[] = {
+        {0x01, "WRSR", 0, 0, 'o'},      {0x02, "PP", -1, 0, 'o'},      {0x03, "READ", -1, 0, 'i'},
+        {0x04, "WRDI", 0, 0, '-'},      {0x05, "RDSR", 0, 0, 'i'},     {0x06, "WREN", 0, 0, '-'},
+        {0x0B, "FAST_READ", -1, 1, 'i'}, {0x0C, "FAST_READ4B", 4, 1, 'i'}, {0x12, "PP4B", 4, 0, 'o'},
+        {0x13, "READ4B", 4, 0, 'i'},    {0x15, "RDCR", 0, 0, 'i'},     {0x20, "SE", -1, 0, '-'},
+        {0x21, "SE4B", 4, 0, '-'},      {0x35, "RDSR2", 0, 0, 'i'},    {0x3B, "DREAD", -1, 1, '-'},
+        {0x4B, "RDUID", 0, 4, 'i'},     {0x50, "EWSR", 0, 0, '-'},     {0x52, "BE32K", -1, 0, '-'},
+        {0x5A, "RDSFDP", 3, 1, 'i'},    {0x60, "CE", 0, 0, '-'},       {0x66, "RSTEN", 0, 0, '-'},
+        {0x6B, "QREAD", -1, 1, '-'},    {0x75, "SUSPEND", 0, 0, '-'},  {0x7A, "RESUME", 0, 0, '-'},
+        {0x90, "REMS", 3, 0, 'i'},      {0x99, "RST", 0, 0, '-'},      {0x9E, "RDID", 0, 0, 'i'},
+        {0x9F, "RDID", 0, 0, 'i'},      {0xAB, "RES", 0, 3, 'i'},      {0xB7, "EN4B", 0, 0, '-'},
+        {0xB9, "DP", 0, 0, '-'},        {0xC7, "CE", 0, 0, '-'},       {0xD8, "BE", -1, 0, '-'},
+        {0xDC, "BE4B", 4, 0, '-'},      {0xE9, "EX4B", 0, 0, '-'},
+    };
+    std::vector<std::string> rows;
+    auto row = [&](const std::string& text, const Byte& from, const Byte& to) {
+        rows.push_back(text + " @" + std::to_string(from.start) + "-" + std::to_string(to.end));
+    };
+    auto hex = [](unsigned long long v, int digits) {
+        char b[24];
+        std::snprintf(b, sizeof b, "0x%0*llX", digits, v);
+        return std::string(b);
+    };
+    bool fourByte = false;
+    for (const auto& b : commands) {
+        if (b.empty())
+            continue;
+        const Known* c = nullptr;
+        for (const Known& k : known)
+            if (k.code == b[0].out)
+                c = &k;
+        row("command " + hex(b[0].out, 2) + (c != nullptr ? std::string(" ") + c->name : ""), b[0], b[0]);
+        if (c == nullptr)
+            continue;
+        const std::size_t address = c->address < 0 ? (fourByte ? 4 : 3) : static_cast<std::size_t>(c->address);
+        std::size_t i = 1;
+        if (address > 0) {
+            if (b.size() < 1 + address)
+                continue;
+            unsigned long long at = 0;
+            for (std::size_t k = 0; k < address; ++k)
+                at = at << 8 | b[1 + k].out;
+            row("address " + hex(at, static_cast<int>(2 * address)), b[1], b[address]);
+            i += address;
+        }
+        for (int d = 0; d < c->dummy && i < b.size(); ++d, ++i)
+            row("dummy " + hex(b[i].out, 2), b[i], b[i]);
+        for (; i < b.size() && c->data != '-'; ++i)
+            row("data " + hex(c->data == 'o' ? b[i].out : b[i].in, 2), b[i], b[i]);
+        if (c->code == 0xB7)
+            fourByte = true;
+        else if (c->code == 0xE9)
+            fourByte = false;
+    }
+    return rows;
+}
+
+// Flash traffic in one of the four modes with uneven clock halves, chip
+// select going inactive in the middle of a byte now and then, and
+// one-sample glitches on chip select (splitting a command or opening one
+// in the pause) and on the clock.
+std::vector<std::uint32_t> roughFlashTraffic(std::mt19937& rng, int mode, int commands, std::size_t samplesAGlitch)
+{
+    const bool idle = (mode >> 1) != 0, late = (mode & 1) != 0;
+    Wave wave(1e-6);
+    const double sample = 1e-6;
+    wave.set(0, idle);
+    wave.set(6, true);
+    wave.wait(5 * sample);
+    const unsigned codes[] = {0x03, 0x02, 0x0B, 0x05, 0x9F, 0x06, 0xB7, 0xE9, 0x13, 0x20, 0x5A, 0x42, 0xA5};
+    for (int k = 0; k < commands; ++k) {
+        std::vector<unsigned> bytes{codes[rng() % std::size(codes)]};
+        for (std::size_t n = rng() % 10; n > 0; --n)
+            bytes.push_back(rng() & 0xFFu);
+        const std::size_t bitCount = rng() % 6 == 0 ? rng() % (8 * bytes.size()) : 8 * bytes.size();
+        wave.set(6, false);
+        wave.wait((1 + rng() % 3) * sample);
+        for (std::size_t b = 0; b < bitCount; ++b) {
+            const bool mosi = ((bytes[b / 8] >> (7 - b % 8)) & 1u) != 0;
+            const bool miso = (rng() & 1u) != 0;
+            const double first = (1 + rng() % 4) * sample, second = (1 + rng() % 4) * sample;
+            if (!late) { // data first, then the leading edge samples it
+                wave.set(2, mosi);
+                wave.set(4, miso);
+                wave.wait(first);
+                wave.set(0, !idle);
+                wave.wait(second);
+                wave.set(0, idle);
+            } else { // the leading edge moves the data, the trailing one samples it
+                wave.set(0, !idle);
+                wave.set(2, mosi);
+                wave.set(4, miso);
+                wave.wait(first);
+                wave.set(0, idle);
+                wave.wait(second);
+            }
+        }
+        wave.wait((1 + rng() % 3) * sample);
+        wave.set(6, true);
+        wave.wait((1 + rng() % 6) * sample);
+    }
+    std::vector<std::uint32_t> w = std::move(wave.words);
+    for (std::size_t g = 0, count = w.size() / samplesAGlitch; g < count && w.size() > 2; ++g)
+        w[1 + rng() % (w.size() - 2)] ^= rng() % 2 == 0 ? 1u << 6 : 1u << 0;
+    return w;
+}
+
+TEST(SpiFlash, RoughTrafficDecodesAsAPlainWalkReadsIt)
+{
+    std::mt19937 rng(20261216);
+    const nx::protocols::Protocol* p = nx::protocols::findProtocol("spiflash");
+    ASSERT_NE(p, nullptr);
+    std::size_t commands = 0;
+    for (int mode = 0; mode < 4; ++mode) {
+        // Clean, then rougher; long enough for many batches of clock edges.
+        for (const std::size_t samplesAGlitch : {std::size_t{1} << 30, std::size_t{5000}, std::size_t{300}}) {
+            const auto w = roughFlashTraffic(rng, mode, 400, samplesAGlitch);
+            const auto want = plainFlashRows(w, mode);
+            const auto frames =
+                nxtest::decode("spiflash:clk=A0,mosi=A1,miso=A2,cs=A3,mode=" + std::to_string(mode), w, 1e-6);
+            std::vector<std::string> got;
+            for (const auto& f : frames.rows)
+                got.push_back(p->kinds[f.kind] + " " + nx::protocols::valueText(frames, f) + " @" +
+                              std::to_string(f.start) + "-" + std::to_string(f.end));
+            std::size_t k = 0;
+            while (k < got.size() && k < want.size() && got[k] == want[k])
+                ++k;
+            ASSERT_TRUE(k == got.size() && k == want.size())
+                << "mode " << mode << ", a glitch in " << samplesAGlitch << " samples: row " << k << " is "
+                << (k < got.size() ? got[k] : "-") << ", a plain walk reads " << (k < want.size() ? want[k] : "-");
+            for (const std::string& r : want)
+                commands += r.rfind("command", 0) == 0 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(commands, 4u * 3 * 400 * 3 / 4); // most commands are there, some split by a glitch
 }
 
 } // namespace

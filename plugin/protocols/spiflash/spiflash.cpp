@@ -83,10 +83,10 @@ public:
             command(cmd, out);
             return;
         }
-        // Both data lines at once, at the sampling edge of the mode, while chip select is active.
+        // Both data lines at once, at the sampling edge of the mode, while
+        // chip select is active; its changes are found in the same pass.
         const bool onRising = ((mosi_.mode >> 1) & 1) == (mosi_.mode & 1);
-        detail::ClockEdges e(input.samples, mosi_.clock, onRising, input.cancel);
-        const detail::Line cs(input.samples, mosi_.chipSelect);
+        detail::ClockEdges e(input.samples, mosi_.clock, onRising, input.cancel, mosi_.chipSelect);
         const bool active = mosi_.csActiveHigh;
         const std::uint32_t csBit = 1u << mosi_.chipSelect;
         const std::uint32_t csOn = active ? csBit : 0u;
@@ -94,35 +94,38 @@ public:
         const std::uint32_t misoBit = 1u << miso_;
         out.rows.reserve(out.rows.size() + input.samples.size() / 64 + 16);
         std::vector<Byte> cmd;
-        constexpr std::uint32_t kUnknown = 0xFFFFFFFFu;
-        std::uint32_t csOff = kUnknown; // where chip select next goes inactive
+        bool started = false;
         unsigned o = 0, in = 0;
         int bits = 0;
         std::uint32_t first = 0;
-        for (std::size_t k = 0; e.has(k); ++k) {
+        for (std::size_t k = 0; e.has(k);) {
+            // A batch of edges at a time, and the ones before it let go.
             e.drop(k);
-            const std::uint32_t at = e.at(k);
-            const std::uint32_t w = e.word(k);
-            if ((w & csBit) != csOn)
-                continue;
-            if (csOff == kUnknown || csOff < at) {
-                // Chip select went inactive since the last edge taken: a new command.
-                if (csOff != kUnknown) {
-                    command(cmd, out);
-                    cmd.clear();
+            for (const std::size_t known = e.known(); k < known; ++k) {
+                const std::uint32_t at = e.at(k);
+                const std::uint32_t w = e.word(k);
+                if ((w & csBit) != csOn)
+                    continue;
+                // Chip select active here and at the last edge taken: it went
+                // inactive in between when it changed at all, and a new command began.
+                if (e.watchChanges(at) != 0 || !started) {
+                    if (started) {
+                        command(cmd, out);
+                        cmd.clear();
+                        bits = 0;
+                    }
+                    started = true;
+                }
+                if (bits == 0) {
+                    first = at;
+                    o = in = 0;
+                }
+                o = o << 1 | ((w & mosiBit) != 0 ? 1u : 0u);
+                in = in << 1 | ((w & misoBit) != 0 ? 1u : 0u);
+                if (++bits == 8) {
+                    cmd.push_back({o, static_cast<int>(in), first, at});
                     bits = 0;
                 }
-                csOff = cs.nextChange(at, active);
-            }
-            if (bits == 0) {
-                first = at;
-                o = in = 0;
-            }
-            o = o << 1 | ((w & mosiBit) != 0 ? 1u : 0u);
-            in = in << 1 | ((w & misoBit) != 0 ? 1u : 0u);
-            if (++bits == 8) {
-                cmd.push_back({o, static_cast<int>(in), first, at});
-                bits = 0;
             }
         }
         command(cmd, out);

@@ -2,6 +2,8 @@
 // Clocked protocols (debug ports, management interfaces): the levels of all
 // lines at each chosen edge of a clock line, found a block at a time so a
 // decoder can look a few bits ahead and step back when a pattern fails.
+// A decoder that frames its bits with another line (a chip select) has
+// that line's changes found in the same pass.
 #include "bits.h"
 
 #include <algorithm>
@@ -17,8 +19,11 @@ namespace nx::protocols::detail {
 
 class ClockEdges {
 public:
-    ClockEdges(std::span<const std::uint32_t> samples, int clock, bool rising, const volatile std::int32_t* cancel)
-        : w_(samples.data()), clock_(samples, clock), clockChannel_(clock >= 0 && clock < 32 ? clock : 0),
+    // `watch`, when a channel, is a line whose changes watchChanges() reports.
+    ClockEdges(std::span<const std::uint32_t> samples, int clock, bool rising, const volatile std::int32_t* cancel,
+               int watch = -1)
+        : w_(samples.data()), clock_(samples, clock), watch_(samples, watch),
+          clockChannel_(clock >= 0 && clock < 32 ? clock : 0), watchChannel_(watch >= 0 && watch < 32 ? watch : -1),
           rising_(rising), cancel_(cancel)
     {
     }
@@ -31,6 +36,8 @@ public:
                 return false;
         return true;
     }
+    // The edges found so far: those before this one may be read without has().
+    std::size_t known() const { return base_ + count_; }
     // The sample of edge k and the levels there; k must have been checked with has().
     std::uint32_t at(std::size_t k) const { return at_[k - base_]; }
     std::uint32_t word(std::size_t k) const { return w_[at_[k - base_]]; }
@@ -47,12 +54,27 @@ public:
         }
     }
     bool cancelled() { return cancel_.stop(next_); }
+    // How often the watched line changed (a sample's level differing from
+    // the one before) after the sample given the last time and at or before
+    // `at`, the sample of an edge that has() found; from the capture's start
+    // the first time.
+    std::size_t watchChanges(std::uint32_t at)
+    {
+        const std::size_t from = changesTaken_;
+        while (changesTaken_ < changes_.size() && changes_[changesTaken_] <= at)
+            ++changesTaken_;
+        return changesTaken_ - from;
+    }
     std::uint32_t size() const { return clock_.size(); }
 
 private:
+    bool more() { return watchChannel_ >= 0 ? find<true>() : find<false>(); }
+
     // Finds the next edges, 16 samples at a time: the clock's levels as a
-    // bit mask, edges where a bit differs from the one before it.
-    bool more()
+    // bit mask, edges where a bit differs from the one before it; with
+    // Watch, the watched line's changes the same way.
+    template <bool Watch>
+    bool find()
     {
         if (done_ || cancel_.stop(next_))
             return false;
@@ -62,14 +84,21 @@ private:
         // stores below write up to 3 past the last.
         if (at_.size() < had + kBatch + 16)
             at_.resize(had + kBatch + 16);
+        if (Watch && changesTaken_ != 0) {
+            changes_.erase(changes_.begin(), changes_.begin() + static_cast<std::ptrdiff_t>(changesTaken_));
+            changesTaken_ = 0;
+        }
         std::uint32_t* out = at_.data();
         std::size_t c = had;
         const std::uint32_t n = clock_.size();
         std::uint32_t i = next_;
         bool prev = n == 0 ? false : clock_.at(i == 0 ? 0 : i - 1);
+        bool watchPrev = n == 0 ? false : watch_.at(i == 0 ? 0 : i - 1);
         while (i < n && c - had < kBatch) {
             if (i + 16 <= n) {
-                const std::uint32_t m = levels16(i);
+                const std::uint32_t m = levels16(i, clockChannel_);
+                // Read before the stores below, so the same loads serve both lines.
+                const std::uint32_t wm = Watch ? levels16(i, watchChannel_) : 0;
                 const std::uint32_t before = (m << 1 | (prev ? 1u : 0u)) & 0xFFFFu;
                 std::uint32_t edges = rising_ ? m & ~before : ~m & before & 0xFFFFu;
                 // Four stores a round whatever the count: a block seldom
@@ -82,12 +111,23 @@ private:
                     }
                 }
                 prev = (m >> 15) != 0;
+                if constexpr (Watch) {
+                    std::uint32_t changes = (wm ^ (wm << 1 | (watchPrev ? 1u : 0u))) & 0xFFFFu;
+                    for (; changes != 0; changes &= changes - 1)
+                        changes_.push_back(i + static_cast<std::uint32_t>(std::countr_zero(changes)));
+                    watchPrev = (wm >> 15) != 0;
+                }
                 i += 16;
             } else {
                 const bool level = clock_.at(i);
                 if (level != prev && level == rising_)
                     out[c++] = i;
                 prev = level;
+                if constexpr (Watch) {
+                    if (watch_.at(i) != watchPrev)
+                        changes_.push_back(i);
+                    watchPrev = watch_.at(i);
+                }
                 ++i;
             }
         }
@@ -97,11 +137,11 @@ private:
         return count_ != had;
     }
 
-    // Bit j: the clock's level at sample i + j.
-    std::uint32_t levels16(std::uint32_t i) const
+    // Bit j: the level of `channel` at sample i + j.
+    std::uint32_t levels16(std::uint32_t i, int channel) const
     {
 #if defined(__SSE2__)
-        const __m128i by = _mm_cvtsi32_si128(31 - clockChannel_);
+        const __m128i by = _mm_cvtsi32_si128(31 - channel);
         const auto four = [&](std::uint32_t o) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w_ + i + o));
             return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v, by))));
@@ -110,14 +150,16 @@ private:
 #else
         std::uint32_t m = 0;
         for (std::uint32_t j = 0; j < 16; ++j)
-            m |= (clock_.at(i + j) ? 1u : 0u) << j;
+            m |= ((w_[i + j] >> channel) & 1u) << j;
         return m;
 #endif
     }
 
     const std::uint32_t* w_;
     Line clock_;
+    Line watch_;
     int clockChannel_;
+    int watchChannel_;
     bool rising_;
     CancelCheck cancel_;
     static constexpr std::size_t kBatch = 256;
@@ -126,6 +168,8 @@ private:
     std::size_t base_ = 0;
     std::uint32_t next_ = 0;
     bool done_ = false;
+    std::vector<std::uint32_t> changes_; // the watched line's, from changesTaken_ on not yet reported
+    std::size_t changesTaken_ = 0;
 };
 
 // A value's bits as hex digits, least significant bit first in `bits`.
