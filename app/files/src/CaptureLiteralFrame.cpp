@@ -310,11 +310,12 @@ struct StreamBits {
     std::uint8_t* p;
     std::uint64_t acc = 0;
     unsigned used = 0;
-    std::uint32_t seen = 0; // the codes put, ORed: kNoCode when a byte had none
+    std::uint32_t seen = 0; // its top bit set when a byte had no code
 };
 
 // In a table kept from an earlier block: a byte it has no code for.
 constexpr std::uint32_t kNoCode = 0x8000;
+constexpr std::uint32_t kMissing = 0x80000000u;
 
 template <bool Check>
 inline void putCode(StreamBits& b, std::uint32_t code)
@@ -322,7 +323,7 @@ inline void putCode(StreamBits& b, std::uint32_t code)
     b.acc |= std::uint64_t{code & 0xFFFF} << b.used;
     b.used += code >> 16;
     if constexpr (Check)
-        b.seen |= code;
+        b.seen |= (code & kNoCode) != 0 ? kMissing : 0;
 }
 
 // Stores a whole word: only where at least 8 bytes of the stream are still
@@ -358,8 +359,8 @@ inline void putGroup(StreamBits& b, const std::array<std::uint32_t, 256>& code)
 // coded side by side, so the four run in parallel on one core; each goes to
 // where its StreamBits point. With Check, a byte without a code shows in
 // `seen`.
-template <bool Check>
-void encodeStreams(StreamBits (&st)[4], const std::array<std::uint32_t, 256>& code)
+template <bool Check, typename PutGroup>
+void encodeStreams(StreamBits (&st)[4], const std::array<std::uint32_t, 256>& code, PutGroup putGroup)
 {
     for (StreamBits& b : st) { // at least 256 bytes each: whole words are safe here
         while (b.left % 4 != 0)
@@ -372,8 +373,8 @@ void encodeStreams(StreamBits (&st)[4], const std::array<std::uint32_t, 256>& co
     for (unsigned k = 0; k < 4; k += 2) {
         StreamBits a = st[k], b = st[k + 1]; // b has no more bytes left than a
         while (b.left > 64) {
-            putGroup<Check>(a, code);
-            putGroup<Check>(b, code);
+            putGroup(a);
+            putGroup(b);
             flushWord(a);
             flushWord(b);
         }
@@ -382,7 +383,7 @@ void encodeStreams(StreamBits (&st)[4], const std::array<std::uint32_t, 256>& co
     }
     for (StreamBits& b : st) {
         while (b.left != 0) {
-            putGroup<Check>(b, code);
+            putGroup(b);
             flushBytes(b);
         }
         putCode<false>(b, 1u << 16 | 1u); // the bit that marks where the stream's bits begin
@@ -402,7 +403,43 @@ void blockHead(std::uint8_t* at, bool last, unsigned type, std::size_t size)
 struct SentTable {
     bool sent = false;
     std::array<std::uint32_t, 256> code{}; // kNoCode for the bytes it has no code for
+    bool pairsMade = false;                // pairs (below) hold this table's codes
 };
+
+// The codes of two bytes in one entry, for a table used on many blocks:
+// entry [x | y << 8] codes byte x then byte y, the code in its low 24 bits,
+// the length above, kMissing where either has no code.
+using PairCodes = std::uint32_t[65536];
+
+void makePairs(const std::array<std::uint32_t, 256>& code, PairCodes& pairs)
+{
+    for (unsigned y = 0; y < 256; ++y) {
+        const std::uint32_t second = code[y];
+        for (unsigned x = 0; x < 256; ++x) {
+            const std::uint32_t first = code[x];
+            // Coded backwards: the second byte's code goes in first.
+            pairs[x | y << 8] = first == kNoCode || second == kNoCode
+                                    ? kMissing
+                                    : ((second & 0xFFFF) | (first & 0xFFFF) << (second >> 16)) |
+                                          ((first >> 16) + (second >> 16)) << 24;
+        }
+    }
+}
+
+inline void putPair(StreamBits& b, std::uint32_t entry)
+{
+    b.acc |= std::uint64_t{entry & 0xFFFFFF} << b.used;
+    b.used += (entry >> 24) & 0x7F;
+    b.seen |= entry; // only its top bit counts
+}
+
+inline void putGroupByPairs(StreamBits& b, const PairCodes& pairs)
+{
+    b.left -= 4;
+    const std::uint8_t* s = b.src + b.left;
+    putPair(b, pairs[s[2] | s[3] << 8]);
+    putPair(b, pairs[s[0] | s[1] << 8]);
+}
 
 // Whether the table sent before codes the block within 4% of a table of its
 // own, judged on some 4096 of its bytes: a spread that changed, sharper as
@@ -439,22 +476,30 @@ constexpr std::size_t kLiteralHeads = 5 + 6 + 1;
 // for each of its bytes: saves counting the bytes and sending a table.
 // Returns the bytes written, 0 when the table does not do.
 std::size_t packWithSentTable(const std::uint8_t* src, std::size_t size, bool last, std::uint8_t* out,
-                              const SentTable& table)
+                              SentTable& table)
 {
     const std::size_t segment = (size + 3) / 4;
     const std::size_t room = segment * kMaxCodeBits / 8 + 16;
     thread_local std::unique_ptr<std::uint8_t[]> scratch;
+    thread_local std::unique_ptr<PairCodes> pairs;
     if (!scratch)
         scratch.reset(new (std::nothrow) std::uint8_t[4 * (kBlockBytes / 4 * kMaxCodeBits / 8 + 16)]);
-    if (!scratch)
+    if (!pairs)
+        pairs.reset(new (std::nothrow) PairCodes[1]);
+    if (!scratch || !pairs)
         return 0;
+    if (!table.pairsMade) {
+        makePairs(table.code, *pairs);
+        table.pairsMade = true;
+    }
+    const PairCodes& pairCodes = *pairs;
     std::uint8_t* at = scratch.get();
     StreamBits st[4] = {{src, segment, at},
                         {src + segment, segment, at + room},
                         {src + 2 * segment, segment, at + 2 * room},
                         {src + 3 * segment, size - 3 * segment, at + 3 * room}};
-    encodeStreams<true>(st, table.code);
-    if ((st[0].seen | st[1].seen | st[2].seen | st[3].seen) & kNoCode)
+    encodeStreams<true>(st, table.code, [&pairCodes](StreamBits& b) { putGroupByPairs(b, pairCodes); });
+    if ((st[0].seen | st[1].seen | st[2].seen | st[3].seen) & kMissing)
         return 0;
     std::array<std::size_t, 4> bytes{};
     std::size_t streams = 0;
@@ -574,7 +619,7 @@ std::size_t packBlock(const std::uint8_t* src, std::size_t size, bool last, std:
                                     {src + segment, segment, p + bytes[0]},
                                     {src + 2 * segment, segment, p + bytes[0] + bytes[1]},
                                     {src + 3 * segment, lastSegment, p + bytes[0] + bytes[1] + bytes[2]}};
-                encodeStreams<false>(st, code);
+                encodeStreams<false>(st, code, [&code](StreamBits& b) { putGroup<false>(b, code); });
                 p += streams;
                 const std::size_t literals = static_cast<std::size_t>(p - (out + kBlockHead + 5));
                 putLE(out + kBlockHead, 2u | 3u << 2 | std::uint64_t{size} << 4 | std::uint64_t{literals} << 22, 5);
@@ -582,6 +627,7 @@ std::size_t packBlock(const std::uint8_t* src, std::size_t size, bool last, std:
                 const std::size_t body = static_cast<std::size_t>(p - (out + kBlockHead));
                 blockHead(out, last, 2, body);
                 table.sent = true;
+                table.pairsMade = false;
                 for (unsigned s = 0; s < 256; ++s)
                     table.code[s] = len[s] != 0 ? code[s] : kNoCode;
                 return kBlockHead + body;
