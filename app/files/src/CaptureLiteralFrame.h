@@ -1,8 +1,9 @@
 #pragma once
 // A zstd frame built without looking for repeats, for the busy chunks of a
 // capture: each block of up to 128 KiB goes in as one repeated byte, as it
-// is, or as Huffman-coded bytes, whichever is smallest. Any zstd decoder
-// reads it as it reads a frame of the library's own.
+// is, or as Huffman-coded bytes, whichever is smallest; a code table sent
+// with one block serves the blocks after it while it still fits them. Any
+// zstd decoder reads it as it reads a frame of the library's own.
 //
 // Where a capture changes on most samples the repeats are short and rare,
 // and a general compressor spends most of its time looking for them; this
