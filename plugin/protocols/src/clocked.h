@@ -141,12 +141,14 @@ private:
     std::uint32_t levels16(std::uint32_t i, int channel) const
     {
 #if defined(__SSE2__)
+        // The channel shifted to each word's sign, which the two saturating
+        // packs keep: sixteen signs in one byte mask.
         const __m128i by = _mm_cvtsi32_si128(31 - channel);
         const auto four = [&](std::uint32_t o) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w_ + i + o));
-            return static_cast<std::uint32_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v, by))));
+            return _mm_sll_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w_ + i + o)), by);
         };
-        return four(0) | four(4) << 4 | four(8) << 8 | four(12) << 12;
+        const __m128i low = _mm_packs_epi32(four(0), four(4)), high = _mm_packs_epi32(four(8), four(12));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_packs_epi16(low, high)));
 #else
         std::uint32_t m = 0;
         for (std::uint32_t j = 0; j < 16; ++j)

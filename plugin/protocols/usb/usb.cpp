@@ -5,9 +5,10 @@
 // it), a 0 is stuffed after six 1s; the receiver's bit clock follows every
 // edge it reads a new state after (a glitch that ends before the next bit's
 // middle is not read and moves nothing), and a bit read with both lines
-// high (SE1) drops the packet. Fields go LSB first: the PID and its complement, then a token's
-// address, endpoint and CRC5, a start of frame's number and CRC5, or a data
-// packet's bytes and CRC16. SE0 longer than 2.5 us is a bus reset.
+// high (SE1) drops the packet. Fields go LSB first: the PID and its
+// complement, then a token's address, endpoint and CRC5, a start of frame's
+// number and CRC5, or a data packet's bytes and CRC16. SE0 longer than
+// 2.5 us is a bus reset.
 #include "../src/bits.h"
 #include "../src/modules.h"
 #include "../src/texts.h"
@@ -91,11 +92,20 @@ public:
         for (; n_ - i >= 64; i += 64) {
             if (cancel.stop(i))
                 return;
+            // Each line shifted to the words' signs, which two saturating
+            // packs keep: sixteen samples a byte mask.
             std::uint64_t p = 0, m = 0;
-            for (int q = 0; q < 16; ++q) {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w_ + i + 4 * q));
-                p |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v, byP)))) << (4 * q);
-                m |= static_cast<std::uint64_t>(_mm_movemask_ps(_mm_castsi128_ps(_mm_sll_epi32(v, byM)))) << (4 * q);
+            for (int q = 0; q < 64; q += 16) {
+                __m128i v[4];
+                for (int r = 0; r < 4; ++r)
+                    v[r] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w_ + i + q + 4 * r));
+                const auto signs = [&v](__m128i by) {
+                    const __m128i low = _mm_packs_epi32(_mm_sll_epi32(v[0], by), _mm_sll_epi32(v[1], by));
+                    const __m128i high = _mm_packs_epi32(_mm_sll_epi32(v[2], by), _mm_sll_epi32(v[3], by));
+                    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi16(low, high))));
+                };
+                p |= signs(byP) << q;
+                m |= signs(byM) << q;
             }
             std::uint64_t changes = (p ^ (p << 1 | lastP)) | (m ^ (m << 1 | lastM));
             lastP = p >> 63;
