@@ -56,6 +56,14 @@ SpiSettings spiOn(int clock, int data, int cs, int mode, int bits, bool msb, boo
     return s;
 }
 
+// A UART line alone reads the samples straight; among other lines it walks
+// the planes. Both must match the reference.
+Frames walkedUart(Samples words, const UartSettings& s)
+{
+    const LineSettings line[] = {s};
+    return decodeLines(words, line)[0];
+}
+
 UartSettings uartOn(int channel, double spb, int bits, Parity parity, int stop, bool msb, bool inverted)
 {
     UartSettings s;
@@ -112,7 +120,7 @@ TEST(PlaneWalk, EventsAtEveryPlaneWordPositionAndAcrossChunks)
         const auto b = shifted(spiWords, lead);
         ASSERT_EQ(decodeSpi(b, spi), reference::spi(b, spi)) << "lead " << lead;
         const auto c = shifted(uartWords, lead);
-        ASSERT_EQ(decodeUart(c, uart), reference::uart(c, uart)) << "lead " << lead;
+        ASSERT_EQ(walkedUart(c, uart), reference::uart(c, uart)) << "lead " << lead;
     }
 }
 
@@ -138,7 +146,9 @@ TEST(PlaneWalk, CaptureCutAtEverySample)
         }
         if (n <= uartWords.size()) {
             const Samples c(uartWords.data(), n);
-            ASSERT_EQ(decodeUart(c, uart), reference::uart(c, uart)) << "length " << n;
+            const Frames want = reference::uart(c, uart);
+            ASSERT_EQ(walkedUart(c, uart), want) << "length " << n;
+            ASSERT_EQ(decodeUart(c, uart), want) << "length " << n;
         }
     }
 }
@@ -180,7 +190,9 @@ TEST(PlaneWalk, GlitchyNoiseOverSeveralChunks)
                                       pick(rng, 4, 32), seed % 2 == 0, seed % 3 == 0);
         EXPECT_EQ(decodeSpi(words, spi), reference::spi(words, spi)) << "seed " << seed;
         const UartSettings uart = uartOn(pick(rng, 0, 31), 2.0 + seed, 8, Parity::None, 1, false, seed % 2 == 1);
-        EXPECT_EQ(decodeUart(words, uart), reference::uart(words, uart)) << "seed " << seed;
+        const Frames want = reference::uart(words, uart);
+        EXPECT_EQ(walkedUart(words, uart), want) << "seed " << seed;
+        EXPECT_EQ(decodeUart(words, uart), want) << "seed " << seed;
     }
 }
 
