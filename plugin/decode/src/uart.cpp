@@ -66,6 +66,7 @@ public:
         };
         // The first sample in [from, end) at logical `level`; end when none.
         auto seek = [&](std::uint64_t from, bool level) {
+            from = std::max<std::uint64_t>(from, base);
             if (from >= end) {
                 return end;
             }
