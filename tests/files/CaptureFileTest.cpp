@@ -333,20 +333,24 @@ TEST_F(CaptureFileTest, TheFirstFaultInFileOrderIsReported)
     }
 }
 
-TEST_F(CaptureFileTest, BusyQuietAndConstantChunksOpenAsWrittenAndStaySmall)
+TEST_F(CaptureFileTest, BusyCountingConstantAndRandomChunksOpenAsWrittenAndStaySmall)
 {
     // Chunk 0 busy (a counter and random lines, as the deepest benchmark
-    // capture), chunk 1 a counter alone, chunk 2 constant, chunk 3 short and
-    // busy. Each is one frame a plain zstd reading unpacks, as older files
-    // are read, and the reader opens the file.
-    std::vector<std::uint32_t> words(3 * kCaptureChunkWords + 4321);
+    // capture), chunk 1 a counter alone, chunk 2 constant, chunk 3 random
+    // words, chunk 4 short and busy. Each is one frame a plain zstd reading
+    // unpacks, as older files are read, and the reader opens the file.
+    std::vector<std::uint32_t> words(4 * kCaptureChunkWords + 4321);
+    std::mt19937 rng(12);
     std::uint32_t x = 0x7316u;
     for (std::uint32_t i = 0; i < words.size(); ++i) {
         x ^= x << 13;
         x ^= x >> 17;
         x ^= x << 5;
         const std::uint32_t chunk = i / kCaptureChunkWords;
-        words[i] = chunk == 1 ? i & 0xFFFFu : chunk == 2 ? 0x0F0F0F0Fu : (i & 0xFFFFu) | (x & 0x10101u) << 15;
+        words[i] = chunk == 1   ? i & 0xFFFFu
+                   : chunk == 2 ? 0x0F0F0F0Fu
+                   : chunk == 3 ? static_cast<std::uint32_t>(rng())
+                                : (i & 0xFFFFu) | (x & 0x10101u) << 15;
     }
     const CaptureRecord c = capture(words, 5, 99);
     const auto p = dir_ / "c.nxc";
@@ -358,10 +362,10 @@ TEST_F(CaptureFileTest, BusyQuietAndConstantChunksOpenAsWrittenAndStaySmall)
     expectSame(c, back.capture);
 
     // Sizes against zstd at the writer's level over the same changes: the
-    // busy chunks at most a quarter larger, the counter and the constant
-    // chunk no larger than zstd makes them.
+    // busy and random chunks at most a quarter larger, the counter and the
+    // constant chunk no larger than zstd makes them.
     const std::vector<ChunkAt> chunks = chunksOf(b);
-    ASSERT_EQ(chunks.size(), 4u);
+    ASSERT_EQ(chunks.size(), 5u);
     for (std::size_t k = 0; k < chunks.size(); ++k) {
         std::vector<std::uint32_t> changes(words.begin() + static_cast<long>(k * kCaptureChunkWords),
                                            words.begin() + static_cast<long>(k * kCaptureChunkWords + chunks[k].words));
@@ -369,7 +373,7 @@ TEST_F(CaptureFileTest, BusyQuietAndConstantChunksOpenAsWrittenAndStaySmall)
             changes[i] ^= changes[i - 1];
         std::vector<char> z(ZSTD_compressBound(changes.size() * 4));
         const std::size_t zstdSize = ZSTD_compress(z.data(), z.size(), changes.data(), changes.size() * 4, 1);
-        const double most = k == 0 || k == 3 ? 1.25 : 1.0;
+        const double most = k == 1 || k == 2 ? 1.0 : 1.25;
         EXPECT_LE(chunks[k].stored, most * zstdSize) << "chunk " << k;
     }
     EXPECT_LT(chunks[2].stored, 1000u);
