@@ -37,7 +37,8 @@ class LinDecoder final : public detail::FilteringDecoder {
 public:
     LinDecoder(int rx, double samplesPerBit, bool enhanced) : rx_(rx), L_(samplesPerBit), enhanced_(enhanced) {}
 
-    void decode(const Input& input, Frames& out) override { run(detail::Line(input.samples, rx_), input, out); }
+    // The line packed a bit a sample: its edges are found a word at a time.
+    void decode(const Input& input, Frames& out) override { run(detail::LineBits(input.samples, rx_), input, out); }
 
     void decodeFiltered(const Input& input, std::uint32_t minSamples, Frames& out) override
     {
@@ -47,7 +48,7 @@ public:
     }
 
 private:
-    // The line as captured, or packed and filtered.
+    // The packed line, as captured or filtered.
     template <typename Line>
     void run(const Line& line, const Input& input, Frames& out)
     {

@@ -45,13 +45,13 @@ public:
 
     void decodeFiltered(const Input& input, std::uint32_t minSamples, Frames& out) override
     {
-        detail::LineBits line(input.samples, in_);
-        line.removeGlitches(minSamples);
-        run(line, input, out);
+        // Edges come every half bit: the captured samples with the removed
+        // pulses patched read faster here than the packed line.
+        run(detail::PatchedLine(input.samples, in_, minSamples), input, out);
     }
 
 private:
-    // The line as captured, or packed and filtered.
+    // The line as captured, or as filtered.
     template <typename Line>
     void run(const Line& line, const Input& input, Frames& out)
     {

@@ -78,7 +78,8 @@ public:
     {
     }
 
-    void decode(const Input& input, Frames& out) override { run(detail::Line(input.samples, io_), input, out); }
+    // The line packed a bit a sample: its edges are found a word at a time.
+    void decode(const Input& input, Frames& out) override { run(detail::LineBits(input.samples, io_), input, out); }
 
     void decodeFiltered(const Input& input, std::uint32_t minSamples, Frames& out) override
     {
@@ -88,7 +89,7 @@ public:
     }
 
 private:
-    // The line as captured, or packed and filtered.
+    // The packed line, as captured or filtered.
     template <typename Line>
     void run(const Line& line, const Input& input, Frames& out)
     {

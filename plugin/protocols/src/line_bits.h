@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -185,7 +186,9 @@ public:
     // runs in a row every other one goes. Only the stretches where two
     // edges come closer than minSamples are walked edge by edge; the rest is
     // looked at 64 samples a step.
-    void removeGlitches(std::uint32_t minSamples)
+    void removeGlitches(std::uint32_t minSamples) { removeGlitches(minSamples, nullptr); }
+    // The same, noting each pulse removed as the samples [first, second).
+    void removeGlitches(std::uint32_t minSamples, std::vector<std::pair<std::uint32_t, std::uint32_t>>* removed)
     {
         if (n_ < 2 || minSamples < 2)
             return;
@@ -203,6 +206,8 @@ public:
                 if (back >= limit)
                     break; // a run long enough (or one the capture cuts): the line settles there
                 fill(k, back, settled);
+                if (removed != nullptr)
+                    removed->emplace_back(k, back);
                 k = nextChange(back, settled);
                 if (k >= n_)
                     return;
@@ -460,6 +465,93 @@ private:
     std::uint32_t stretchStart_ = 1, stretchEnd_ = 0, stretchFrom_ = 1;
     bool walked_ = false;
     std::vector<std::uint32_t> filtered_; // the stretch's samples once walked
+};
+
+// One line of the capture as the filter leaves it, for decoders that look
+// at a few samples a bit and step from edge to edge close by: the samples
+// are read as captured, and in the pulses the filter removes (few, as a
+// rule) the level is the other one.
+class PatchedLine {
+public:
+    PatchedLine(std::span<const std::uint32_t> samples, int channel, std::uint32_t minSamples)
+        : raw_(samples, channel), w_(samples.data()), bit_(channel >= 0 && channel < 32 ? 1u << channel : 0u)
+    {
+        LineBits bits(samples, channel);
+        bits.removeGlitches(minSamples, &removed_);
+    }
+
+    std::uint32_t size() const { return raw_.size(); }
+    bool at(std::uint32_t i) const { return raw_.at(i) != inside(i); }
+    bool atTime(double t) const
+    {
+        if (t < 0)
+            t = 0;
+        return at(static_cast<std::uint32_t>(std::min<double>(t + 0.5, size() - 1.0)));
+    }
+    // First sample at or after `from` whose level is not `level`; size() when none.
+    std::uint32_t nextChange(std::uint32_t from, bool level) const
+    {
+        const std::uint32_t n = size();
+        std::uint32_t i = from;
+        while (i < n) {
+            if (inside(i)) {
+                // In a removed pulse the line keeps the level from before
+                // it, the other one than captured, all the way.
+                if (raw_.at(i) == level)
+                    return i;
+                i = removed_[cursor_].second;
+                continue;
+            }
+            const std::uint32_t limit = cleanTo_; // inside() left i's stretch
+            const std::uint32_t j = findChange(w_, i, limit, bit_, level ? bit_ : 0u);
+            if (j < limit)
+                return j;
+            i = limit;
+        }
+        return n;
+    }
+    std::uint32_t nextEdge(std::uint32_t from) const
+    {
+        if (from == 0)
+            from = 1;
+        if (from >= size())
+            return size();
+        return nextChange(from, at(from - 1));
+    }
+
+private:
+    bool inside(std::uint32_t i) const
+    {
+        if (i >= cleanFrom_ && i < cleanTo_)
+            return false;
+        const std::size_t k = spanAfter(i);
+        if (k < removed_.size() && removed_[k].first <= i)
+            return true;
+        // Between two removed pulses: remember the stretch.
+        cleanFrom_ = k == 0 ? 0 : removed_[k - 1].second;
+        cleanTo_ = k < removed_.size() ? removed_[k].first : size();
+        return false;
+    }
+
+    // The index of the first removed pulse that ends after i. Decoders read
+    // forward, so the answer is looked for from the last one.
+    std::size_t spanAfter(std::uint32_t i) const
+    {
+        std::size_t k = cursor_;
+        while (k < removed_.size() && removed_[k].second <= i)
+            ++k;
+        while (k > 0 && removed_[k - 1].second > i)
+            --k;
+        cursor_ = k;
+        return k;
+    }
+
+    Line raw_;
+    const std::uint32_t* w_;
+    std::uint32_t bit_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> removed_; // in order, apart
+    mutable std::size_t cursor_ = 0;
+    mutable std::uint32_t cleanFrom_ = 0, cleanTo_ = 0; // a stretch with no removed pulse
 };
 
 } // namespace nx::protocols::detail
