@@ -1,4 +1,4 @@
-// I2C: an event loop over the samples where SCL or SDA changes.
+// I2C: an event loop over the plane words where SCL or SDA changes.
 #include "nx/decode/decoders.h"
 #include "nx/decode/i2c_batches.h"
 

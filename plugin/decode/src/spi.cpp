@@ -1,4 +1,5 @@
-// SPI: an event loop over the samples where the clock or chip select changes.
+// SPI: an event loop over the plane words where the clock or chip select
+// changes; the data lines of one bus take their bits at the same edges.
 #include "nx/decode/decoders.h"
 
 #include "nx/decode/spi_lines.h"
