@@ -185,8 +185,9 @@ void DocumentWindow::showCaptureWhenStopped(std::shared_ptr<nx::files::OpenedCap
             std::string error;
             if (workspaceHook_.load(*doc_, result->workspace, &error)) {
                 if (decodersDamaged(result->workspace))
-                    notes << QStringLiteral("The decoders kept with this capture are damaged and were left out; "
-                                            "the rest of the set-up was loaded.");
+                    notes << languageText(this, 10398,
+                                          "The decoders kept with this capture are damaged and were left out; "
+                                          "the rest of the set-up was loaded.");
                 workspaceLoaded();
                 showCaptureWhenStopped(result, path, kStopWaitTries, notes, true);
                 return;

@@ -7,6 +7,7 @@
 // dialog closes, another compare starts or another capture is shown.
 #include "background_job.h"
 #include "document_window.h"
+#include "workspace_commands.h"
 
 #include <nx/acquisition/CNXDoc.h>
 #include <nx/compare/CaptureCompare.h>
@@ -113,7 +114,7 @@ void DocumentWindow::showCompare()
     for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
         const QDateTime time = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(e->time.time_since_epoch()).count());
-        kept.emplace_back(e->serial, QStringLiteral("Kept capture of %1 (%2 samples)")
+        kept.emplace_back(e->serial, languageText(this, 10388, "Kept capture of %1 (%2 samples)")
                                          .arg(time.toString(QStringLiteral("HH:mm:ss.zzz")))
                                          .arg(e->sampleCount));
     }
@@ -128,7 +129,7 @@ void DocumentWindow::runCompare()
     nx::compare::CompareDialog& dialog = *compareDialog_;
     view_->setDifferenceMarks(nullptr); // the list goes too, whatever comes of this click
     if (captureJob_ && captureJob_->running()) {
-        dialog.showMessage(QStringLiteral("A capture file is being read or written; compare once that is done."));
+        dialog.showMessage(languageText(this, 10389, "A capture file is being read or written; compare once that is done."));
         return;
     }
     CaptureRecord shown;
@@ -137,7 +138,7 @@ void DocumentWindow::runCompare()
         shown = data.shownCapture(); // shares the array; a newer capture cannot change it
     }
     if (!shown.hasSamples()) {
-        dialog.showMessage(QStringLiteral("There is no capture to compare."));
+        dialog.showMessage(languageText(this, 10390, "There is no capture to compare."));
         return;
     }
     bool alignmentOk = false;
@@ -147,7 +148,7 @@ void DocumentWindow::runCompare()
     settings.stretchLimit = kMarkedStretches;
     settings.joinBeyondLimit = true;
     if (!alignmentOk) {
-        dialog.showMessage(QStringLiteral("The offset must be a whole number of samples."));
+        dialog.showMessage(languageText(this, 10391, "The offset must be a whole number of samples."));
         return;
     }
     auto other = std::make_shared<nx::files::OpenedCapture>();
@@ -155,7 +156,7 @@ void DocumentWindow::runCompare()
     if (const std::uint64_t serial = dialog.historySerial(); serial != 0) {
         std::optional<CaptureRecord> kept = history_->capture(serial);
         if (!kept || !kept->hasSamples()) {
-            dialog.showMessage(QStringLiteral("That capture is no longer kept in memory."));
+            dialog.showMessage(languageText(this, 10392, "That capture is no longer kept in memory."));
             return;
         }
         other->ok = true;
@@ -163,7 +164,7 @@ void DocumentWindow::runCompare()
     } else {
         path = dialog.path();
         if (path.isEmpty()) {
-            dialog.showMessage(QStringLiteral("Choose the capture file to compare with."));
+            dialog.showMessage(languageText(this, 10393, "Choose the capture file to compare with."));
             return;
         }
     }
@@ -177,9 +178,10 @@ void DocumentWindow::runCompare()
     auto outcome = std::make_shared<Outcome>();
     const std::array<std::u16string, 32> names = signalNames;     // the worker reads its own copy
     const nx::decoders::DecoderSettings decoders = doc_->decoderSettings();
-    dialog.showMessage(QStringLiteral("Comparing..."));
+    const QString comparing = languageText(this, 10394, "Comparing...");
+    dialog.showMessage(comparing);
     captureJob_ = std::make_unique<BackgroundJob>(
-        path.isEmpty() ? QStringLiteral("Comparing...") : QStringLiteral("Comparing with %1...").arg(path),
+        path.isEmpty() ? comparing : languageText(this, 10395, "Comparing with %1...").arg(path),
         [shown, other, outcome, settings, names, decoders, file = path.toStdString()](nx::files::LoadControl& control) {
             if (!file.empty())
                 *other = nx::files::openCapture(file, names, &control);
@@ -210,12 +212,12 @@ void DocumentWindow::runCompare()
             nx::compare::CompareDialog& shownDialog = *compareDialog_;
             if (!other->ok) {
                 shownDialog.showMessage(other->error == nx::files::kLoadCancelled
-                                            ? QStringLiteral("The compare was cancelled.")
+                                            ? languageText(this, 10396, "The compare was cancelled.")
                                             : QStringLiteral("%1: %2").arg(path, QString::fromStdString(other->error)));
                 return;
             }
             if (!other->capture.hasSamples()) {
-                shownDialog.showMessage(QStringLiteral("%1: the capture holds no samples").arg(path));
+                shownDialog.showMessage(languageText(this, 10397, "%1: the capture holds no samples").arg(path));
                 return;
             }
             shownDialog.showResult(outcome->result, outcome->frames);

@@ -14,6 +14,13 @@
 #include <QMessageBox>
 
 namespace nx::shell {
+
+QString languageText(const QWidget* parent, int id, const char* english)
+{
+    const QString text = nx::language::LanguageText(parent, id);
+    return text.isEmpty() ? QString::fromUtf8(english) : text;
+}
+
 namespace {
 
 std::filesystem::path toPath(const QString& path)
@@ -24,14 +31,6 @@ std::filesystem::path toPath(const QString& path)
 void showSaveError(QWidget* parent, const QString& title, const std::string& systemError)
 {
     QMessageBox::warning(parent, title, QString::fromStdString(nx::files::saveErrorMessage(systemError)));
-}
-
-// Text `id` of the language in use, or `english` when the language file
-// has none (a file written before the text existed).
-QString languageText(const QWidget* parent, int id, const char* english)
-{
-    const QString text = nx::language::LanguageText(parent, id);
-    return text.isEmpty() ? QString::fromUtf8(english) : text;
 }
 
 constexpr int kSavedText = 10018;

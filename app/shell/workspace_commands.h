@@ -18,6 +18,10 @@ class MessageSink;
 
 namespace nx::shell {
 
+// Text `id` of the language `parent` shows, or `english` when the language
+// file has none (a file written before the text existed).
+QString languageText(const QWidget* parent, int id, const char* english);
+
 class DocumentWorkspace {
 public:
     // `names` receives the repaint notice (1126) after a load.

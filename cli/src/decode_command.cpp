@@ -47,10 +47,14 @@ bool applyFileDecoders(CNXDoc& doc, const Options& options, const nx::files::Ope
         return true;
     nx::files::WorkspaceFile set = nx::workspace::collectWorkspace(owners);
     const std::string_view bytes(reinterpret_cast<const char*>(file.workspace.data()), file.workspace.size());
-    if (nx::files::decodeWorkspace(bytes, set).status != nx::files::WorkspaceRead::Read) {
+    const nx::files::WorkspaceReadResult read = nx::files::decodeWorkspace(bytes, set);
+    if (read.status != nx::files::WorkspaceRead::Read) {
         failure = {kBadInput, options.in + ": the set-up stored with the capture cannot be read"};
         return false;
     }
+    if (read.extensionDamaged)
+        std::fprintf(stderr, "nxcli: %s: the decoders kept with this capture are damaged and were left out\n",
+                     options.in.c_str());
     nx::workspace::applyWorkspace(owners, set);
     return true;
 }

@@ -4,6 +4,7 @@
 #include "options.h"
 
 #include <nx/acquisition/CNXDoc.h>
+#include <nx/files/CaptureFile.h>
 #include <nx/workspace/Workspace.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/wait.h>
 
@@ -293,6 +295,62 @@ TEST(DecodeCommand, WorkspaceDecodersAndThePacketTable)
     }
     EXPECT_EQ(run("decode --in '" + base + "/c.nxc' --workspace '" + base + "/off.wnx' >/dev/null 2>&1"), 1);
     EXPECT_EQ(run("decode --in '" + base + "/c.nxc' --search x >/dev/null 2>&1"), 1);
+    std::filesystem::remove_all(base);
+}
+
+// A capture file whose kept decoders cannot be read still decodes what the
+// rest of its set-up switches on, and says on stderr that the decoders were
+// left out; the same file intact says nothing.
+TEST(DecodeCommand, WarnsWhenTheDecodersKeptWithACaptureAreDamaged)
+{
+    char dir[] = "/tmp/nxdecodeXXXXXX";
+    ASSERT_NE(::mkdtemp(dir), nullptr);
+    const std::string base(dir);
+    {
+        CNXDoc doc;
+        doc.decoderSettings().iic.enabled = 1;
+        doc.decoderSettings().protocols = {{"parallel:clk=A9,data=B0,name=Bits", 0x0000FF00, true}};
+        ASSERT_TRUE(nx::workspace::SaveWorkspace({&doc, nullptr, nullptr, nullptr}, base + "/dec.wnx"));
+    }
+    ASSERT_EQ(run("--demo capture --depth 100K --workspace '" + base + "/dec.wnx' --out '" + base +
+                  "/intact.nxc' 2>/dev/null"),
+              0);
+    const nx::files::CaptureFileContent intact = nx::files::readCaptureFile(base + "/intact.nxc");
+    ASSERT_TRUE(intact.ok) << intact.error;
+    // The decoders' record claims more bytes than follow it.
+    std::vector<std::uint8_t> setUp = intact.workspace;
+    const std::string text(setUp.begin(), setUp.end());
+    const std::size_t block = text.find(std::string("NXEXT\0", 6));
+    ASSERT_NE(block, std::string::npos);
+    ASSERT_EQ(text.substr(block + 8, 4), "DECO");
+    for (std::size_t k = 0; k < 4; ++k)
+        setUp[block + 12 + k] = k == 3 ? 0x7F : 0xFF;
+    nx::files::CaptureFileInput damaged;
+    damaged.capture = &intact.capture;
+    damaged.workspace = setUp;
+    ASSERT_TRUE(nx::files::writeCaptureFile(base + "/damaged.nxc", damaged));
+
+    const std::string warning = "damaged.nxc: the decoders kept with this capture are damaged and were left out";
+    for (const char* name : {"intact", "damaged"}) {
+        SCOPED_TRACE(name);
+        const std::string file = base + "/" + name;
+        ASSERT_EQ(run("decode --in '" + file + ".nxc' --out '" + file + ".csv' 2>'" + file + ".err'"), 0);
+        std::ifstream err(file + ".err");
+        const std::string said((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
+        const auto rows = lines(file + ".csv");
+        const bool hasParallel = std::any_of(rows.begin(), rows.end(),
+                                             [](const std::string& l) { return l.find(",Bits,") != std::string::npos; });
+        const bool hasI2c = std::any_of(rows.begin(), rows.end(),
+                                        [](const std::string& l) { return l.find(",I2C") != std::string::npos; });
+        EXPECT_TRUE(hasI2c);
+        if (std::string(name) == "damaged") {
+            EXPECT_NE(said.find(warning), std::string::npos) << said;
+            EXPECT_FALSE(hasParallel);
+        } else {
+            EXPECT_EQ(said.find("damaged"), std::string::npos) << said;
+            EXPECT_TRUE(hasParallel);
+        }
+    }
     std::filesystem::remove_all(base);
 }
 

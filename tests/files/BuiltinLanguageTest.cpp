@@ -158,6 +158,17 @@ const std::vector<std::pair<const char*, const char*>> kOwnStrings = {
     {"10385", "Compared samples %1 to %2: %3 channel(s) differ, %4 decoded frame(s) in only one."},
     {"10386", "Capture Files"},
     {"10387", "All Files"},
+    {"10388", "Kept capture of %1 (%2 samples)"},
+    {"10389", "A capture file is being read or written; compare once that is done."},
+    {"10390", "There is no capture to compare."},
+    {"10391", "The offset must be a whole number of samples."},
+    {"10392", "That capture is no longer kept in memory."},
+    {"10393", "Choose the capture file to compare with."},
+    {"10394", "Comparing..."},
+    {"10395", "Comparing with %1..."},
+    {"10396", "The compare was cancelled."},
+    {"10397", "%1: the capture holds no samples"},
+    {"10398", "The decoders kept with this capture are damaged and were left out; the rest of the set-up was loaded."},
 };
 
 // Captions of control keys that the dialogs' descriptions give.
@@ -189,17 +200,17 @@ TEST(BuiltinLanguage, BytesAreUtf16WithMarkAndCrLfLines)
     // Analyzer's Find, View's Decoded Packets and Statistics,
     // the controls added to the decoder dialogs, the Python decoders' texts,
     // the History pane's, the Auto Save dialog's and the Compare With
-    // dialog's texts and texts of our own, and comes to 12730.
-    EXPECT_EQ(b.size(), 12730);
+    // dialog's texts and texts of our own, and comes to 13798.
+    EXPECT_EQ(b.size(), 13798);
 
     const QString text = decoded(b);
     // Every line end is CR LF; there is no lone CR or LF, and no line end at the end.
-    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 320);
-    EXPECT_EQ(text.count(QLatin1Char('\r')), 320);
-    EXPECT_EQ(text.count(QLatin1Char('\n')), 320);
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 331);
+    EXPECT_EQ(text.count(QLatin1Char('\r')), 331);
+    EXPECT_EQ(text.count(QLatin1Char('\n')), 331);
     EXPECT_FALSE(text.endsWith(QLatin1Char('\n')));
     const QStringList lines = text.split(QStringLiteral("\r\n"));
-    ASSERT_EQ(lines.size(), 321);
+    ASSERT_EQ(lines.size(), 332);
     EXPECT_EQ(lines[0], QStringLiteral("[App]"));
     EXPECT_EQ(lines[1], QStringLiteral("8888=English"));
 }
@@ -220,8 +231,8 @@ TEST(BuiltinLanguage, KeysInFileOrderAsDescribed)
         expected.emplace_back(QString::number(id++), QString::fromLatin1(t));
     for (const auto& [k, t] : kOwnStrings)
         expected.emplace_back(QString::fromLatin1(k), QString::fromLatin1(t));
-    ASSERT_EQ(expected.size(), 320u);
-    ASSERT_EQ(lines.size(), 321);
+    ASSERT_EQ(expected.size(), 331u);
+    ASSERT_EQ(lines.size(), 332);
 
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const QString& line = lines[static_cast<qsizetype>(i) + 1];

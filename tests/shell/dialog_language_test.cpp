@@ -40,6 +40,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSet>
 #include <QSpinBox>
@@ -441,6 +442,14 @@ TEST_F(DialogLanguage, CompareWithFollowsTheChosenLanguage)
         SCOPED_TRACE("German, opened again");
         expectCompareIn(*dialog, german);
     }
+    // What the window answers a Compare click with speaks German too: with
+    // no capture shown, or no file chosen, it says so.
+    dialog->findChild<QLineEdit*>(QStringLiteral("comparePath"))->clear();
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("compareRun")), Qt::LeftButton);
+    EXPECT_TRUE(dialog->message() == german.text(10390) || dialog->message() == german.text(10393))
+        << dialog->message().toStdString();
+    EXPECT_FALSE(german.text(10390).isEmpty());
+    EXPECT_NE(german.text(10390), builtinTable().text(10390));
     QTest::keyClick(dialog, Qt::Key_Escape);
     frame->applyLanguage(-1);
 }
