@@ -1,10 +1,10 @@
 // nxcli decode: the decoder options, the CSV, and a run on the simulated
 // instrument.
+#include "../files/damaged_capture.h"
 #include "decoded_csv.h"
 #include "options.h"
 
 #include <nx/acquisition/CNXDoc.h>
-#include <nx/files/CaptureFile.h>
 #include <nx/workspace/Workspace.h>
 
 #include <gtest/gtest.h>
@@ -315,20 +315,7 @@ TEST(DecodeCommand, WarnsWhenTheDecodersKeptWithACaptureAreDamaged)
     ASSERT_EQ(run("--demo capture --depth 100K --workspace '" + base + "/dec.wnx' --out '" + base +
                   "/intact.nxc' 2>/dev/null"),
               0);
-    const nx::files::CaptureFileContent intact = nx::files::readCaptureFile(base + "/intact.nxc");
-    ASSERT_TRUE(intact.ok) << intact.error;
-    // The decoders' record claims more bytes than follow it.
-    std::vector<std::uint8_t> setUp = intact.workspace;
-    const std::string text(setUp.begin(), setUp.end());
-    const std::size_t block = text.find(std::string("NXEXT\0", 6));
-    ASSERT_NE(block, std::string::npos);
-    ASSERT_EQ(text.substr(block + 8, 4), "DECO");
-    for (std::size_t k = 0; k < 4; ++k)
-        setUp[block + 12 + k] = k == 3 ? 0x7F : 0xFF;
-    nx::files::CaptureFileInput damaged;
-    damaged.capture = &intact.capture;
-    damaged.workspace = setUp;
-    ASSERT_TRUE(nx::files::writeCaptureFile(base + "/damaged.nxc", damaged));
+    ASSERT_EQ(nx::testing::writeWithDamagedDecoders(base + "/intact.nxc", base + "/damaged.nxc"), "");
 
     const std::string warning = "damaged.nxc: the decoders kept with this capture are damaged and were left out";
     for (const char* name : {"intact", "damaged"}) {

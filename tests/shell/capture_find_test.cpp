@@ -1,5 +1,6 @@
 // File > Open Capture..., Save Capture..., Recent Captures and Analyzer >
 // Find... on a live document, through the real dialogs.
+#include "../files/damaged_capture.h"
 #include "background_job.h"
 #include "command_ids.h"
 #include "control_window.h"
@@ -476,19 +477,9 @@ TEST_F(CaptureFindTest, OpenCaptureSaysWhenTheDecodersKeptWithItAreDamaged)
     ASSERT_TRUE(savedSpy[0][0].toBool());
 
     // The same file with the decoders' record claiming more bytes than follow.
+    ASSERT_EQ(nx::testing::writeWithDamagedDecoders(dir_ / "intact.nxc", dir_ / "damaged.nxc"), "");
     const nx::files::CaptureFileContent intact = nx::files::readCaptureFile(dir_ / "intact.nxc");
     ASSERT_TRUE(intact.ok) << intact.error;
-    std::vector<std::uint8_t> setUp = intact.workspace;
-    const std::string text(setUp.begin(), setUp.end());
-    const std::size_t block = text.find(std::string("NXEXT\0", 6));
-    ASSERT_NE(block, std::string::npos);
-    ASSERT_EQ(text.substr(block + 8, 4), "DECO");
-    for (std::size_t k = 0; k < 4; ++k)
-        setUp[block + 12 + k] = k == 3 ? 0x7F : 0xFF;
-    nx::files::CaptureFileInput damaged;
-    damaged.capture = &intact.capture;
-    damaged.workspace = setUp;
-    ASSERT_TRUE(nx::files::writeCaptureFile(dir_ / "damaged.nxc", damaged));
     const std::vector<std::uint32_t> words = wordsOf(intact.capture);
 
     static QString box; // the poller below may outlive a failed run
