@@ -401,19 +401,30 @@ TEST(Framework, GlitchFilterAtClockEdgesMatchesAPlainWalk)
     // A clock with half periods around the width, data lines with runs
     // around it, and pulses at the start and end of both: the edges of the
     // filtered clock, and the data there, against the plainly filtered
-    // capture.
+    // capture. A clean slow clock (half period `slow`) puts its edges alone
+    // in the middle of long busy stretches of the data, and a clock that is
+    // also a data channel is read through the filter like the others.
     std::mt19937 rng(1721);
     struct Case {
         int clock;
         std::uint32_t data;
         bool rise, fall;
+        std::uint32_t slow;
     };
-    const Case cases[] = {{0, 0x6u, true, false}, {5, 0x80000001u, false, true}, {31, 0x00FF0000u, true, true},
-                          {8, 0x0u, true, false}, {3, 0xFFFFFFF7u, true, true}};
+    const Case cases[] = {{0, 0x6u, true, false, 0},        {5, 0x80000001u, false, true, 0},
+                          {31, 0x00FF0000u, true, true, 0}, {8, 0x0u, true, false, 0},
+                          {3, 0xFFFFFFF7u, true, true, 0},  {4, 0x31u, true, true, 0},
+                          {2, 0x41u, true, false, 97},      {9, 0x10000E00u, true, true, 7}};
     for (std::uint32_t min : {2u, 3u, 4u, 7u, 33u, 64u, 65u, 90u}) {
         for (const Case& c : cases) {
             for (std::size_t n : {std::size_t{40}, std::size_t{700}, std::size_t{6000}}) {
                 auto w = noisyLine(n, c.clock, min, rng);
+                if (c.slow != 0) {
+                    const std::size_t phase = rng() % (2 * c.slow);
+                    for (std::size_t i = 0; i < n; ++i)
+                        w[i] = (w[i] & ~(1u << c.clock)) |
+                               static_cast<std::uint32_t>(((i + phase) / c.slow) & 1u) << c.clock;
+                }
                 for (std::uint32_t rest = c.data; rest != 0; rest &= rest - 1) {
                     const int ch = __builtin_ctz(rest);
                     const auto line = noisyLine(n, ch, min, rng);

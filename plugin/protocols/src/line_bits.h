@@ -338,20 +338,18 @@ private:
 
 // What a clocked decoder reads through the input filter: the chosen edges
 // of its clock with the clock's short pulses removed, and at each edge the
-// sample with its data channels as the filter leaves them. A data channel
-// can differ from the capture only where edges of the data channels (any of
-// them) come closer than the filter's width; such a stretch is walked on
-// its own when an edge falls into it, the rest is read as captured. With a
-// width under 2 samples nothing is filtered: the edges and samples are the
-// capture's.
+// sample with its data channels as the filter leaves them. The filter only
+// changes a channel inside a run shorter than its width, so an edge where
+// the data channels hold still for the width from it on reads the sample as
+// captured; only where they do not is the stretch of close data changes
+// around the edge walked (once, for every edge in it). With a width under 2
+// samples nothing is filtered: the edges and samples are the capture's.
 class FilteredClock {
 public:
     FilteredClock(std::span<const std::uint32_t> samples, int clock, std::uint32_t dataMask,
                   std::uint32_t minSamples)
         : w_(samples.data()), n_(static_cast<std::uint32_t>(samples.size())), data_(dataMask),
-          min_(minSamples < 2 ? 2 : minSamples),
-          changes_(minSamples >= 2 && dataMask != 0 ? samples.size() / 64 + 2 : 0, 0),
-          clock_(samples, clock, dataMask, minSamples >= 2 && dataMask != 0 ? changes_.data() : nullptr)
+          min_(minSamples < 2 ? 2 : minSamples), filter_(minSamples >= 2 && dataMask != 0), clock_(samples, clock)
     {
         clock_.removeGlitches(minSamples);
     }
@@ -371,55 +369,66 @@ private:
     // The filtered sample at i; calls come in increasing order of i.
     std::uint32_t wordAt(std::uint32_t i)
     {
-        if (changes_.empty())
+        if (!filter_)
             return w_[i];
-        while (i > stretchEnd_ && stretchFrom_ < n_)
-            nextStretch();
+        if (i >= stretchStart_ && i <= stretchEnd_)
+            return (w_[i] & ~data_) | (filtered_[i - stretchStart_] & data_);
+        if (steadyFrom(i))
+            return w_[i];
+        findStretch(i);
         if (i < stretchStart_ || i > stretchEnd_)
             return w_[i];
-        if (!walked_)
-            walkStretch();
         return (w_[i] & ~data_) | (filtered_[i - stretchStart_] & data_);
     }
 
-    // The next stretch at or after stretchFrom_: from an edge followed by
-    // another one closer than the width, on as long as each edge is.
-    void nextStretch()
+    bool differs(std::uint32_t t) const { return ((w_[t] ^ w_[t - 1]) & data_) != 0; }
+
+    // Whether the data channels keep their levels over the width from i on
+    // (or to the end of the capture). The stretch known to hold still is
+    // kept, so dense edges read each sample about once.
+    bool steadyFrom(std::uint32_t i)
     {
-        const auto word = [this](std::size_t k) { return changes_[k]; };
-        const std::uint32_t p = firstClose(word, n_, stretchFrom_, min_);
-        if (p >= n_) {
-            stretchStart_ = stretchEnd_ = n_;
-            stretchFrom_ = n_;
-            return;
-        }
-        std::uint32_t at = p;
-        for (;;) {
-            const std::uint32_t next = nextMark(at + 1);
-            if (next >= n_ || next - at >= min_)
-                break;
-            at = next;
-        }
-        stretchStart_ = p;
-        stretchEnd_ = at;
-        stretchFrom_ = at + 1;
-        walked_ = false;
+        const std::uint64_t reach = static_cast<std::uint64_t>(i) + min_ - 1;
+        const std::uint32_t want = reach < n_ ? static_cast<std::uint32_t>(reach) : n_ - 1;
+        if (i < quietFrom_ || i > quietTo_)
+            quietFrom_ = quietTo_ = i;
+        while (quietTo_ < want && !differs(quietTo_ + 1))
+            ++quietTo_;
+        return quietTo_ >= want;
     }
 
-    std::uint32_t nextMark(std::uint32_t from) const
+    // Finds the stretch of data changes around i where each comes closer
+    // than the width to the one before it, and filters it; leaves it empty
+    // when i's run of every data channel is long enough to stay.
+    void findStretch(std::uint32_t i)
     {
-        if (from >= n_)
-            return n_;
-        std::size_t k = from >> 6;
-        std::uint64_t x = changes_[k] & (~std::uint64_t{0} << (from & 63));
-        const std::size_t last = (n_ - 1) >> 6;
-        while (x == 0) {
-            if (k >= last)
-                return n_;
-            x = changes_[++k];
+        // Back from i: the first change there whose previous change lies the
+        // width or more before it (or that has none).
+        std::uint32_t first = n_, latest = n_;
+        for (std::uint32_t t = i; t >= 1; --t) {
+            if (first != n_ ? first - t >= min_ : i - t + 1 >= min_)
+                break;
+            if (differs(t)) {
+                first = t;
+                if (latest == n_)
+                    latest = t;
+            }
         }
-        const auto i = static_cast<std::uint32_t>((k << 6) + static_cast<unsigned>(__builtin_ctzll(x)));
-        return i < n_ ? i : n_;
+        if (first == n_) {
+            // The data channels hold the width up to i (or since the start).
+            stretchStart_ = 1;
+            stretchEnd_ = 0;
+            return;
+        }
+        // On from the last change up to i while the next comes closer than the width.
+        std::uint32_t end = latest;
+        for (std::uint32_t t = latest + 1; t < n_ && t - end < min_; ++t)
+            if (differs(t))
+                end = t;
+        stretchStart_ = first;
+        stretchEnd_ = end;
+        if (i <= end)
+            walkStretch();
     }
 
     // Filters the stretch's samples channel by channel. Before the stretch
@@ -451,19 +460,19 @@ private:
                 }
             }
         }
-        walked_ = true;
     }
 
     const std::uint32_t* w_;
     std::uint32_t n_;
     std::uint32_t data_;
     std::uint32_t min_;
-    BitWords changes_; // bit i: a data channel differs between samples i - 1 and i
+    bool filter_;
     LineBits clock_;
-    // The stretch edges may fall into next: [stretchStart_, stretchEnd_],
-    // and where to look for the one after it.
-    std::uint32_t stretchStart_ = 1, stretchEnd_ = 0, stretchFrom_ = 1;
-    bool walked_ = false;
+    // The stretch last filtered: [stretchStart_, stretchEnd_] (empty when
+    // the end is before the start).
+    std::uint32_t stretchStart_ = 1, stretchEnd_ = 0;
+    // The data channels hold their levels over [quietFrom_, quietTo_].
+    std::uint32_t quietFrom_ = 1, quietTo_ = 0;
     std::vector<std::uint32_t> filtered_; // the stretch's samples once walked
 };
 
