@@ -86,27 +86,17 @@ std::uint32_t firstClose(EdgeWord edgeWord, std::uint32_t n, std::uint32_t from,
 
 class LineBits {
 public:
-    // With `changes` (samples.size() / 64 + 2 words, zero), also sets its
-    // bit i where a channel of changeMask differs between samples i - 1 and
-    // i, in the same reading of the capture.
-    LineBits(std::span<const std::uint32_t> samples, int channel, std::uint32_t changeMask = 0,
-             std::uint64_t* changes = nullptr)
+    LineBits(std::span<const std::uint32_t> samples, int channel)
         : n_(static_cast<std::uint32_t>(samples.size())), words_(samples.size() / 64 + 2, 0)
     {
-        if (channel < 0 || channel >= 32 || n_ == 0) {
-            if (changes != nullptr)
-                markChanges(samples.data(), 1, n_, changeMask, changes);
+        if (channel < 0 || channel >= 32 || n_ == 0)
             return;
-        }
         const std::uint32_t* w = samples.data();
         std::uint32_t i = 0;
 #if defined(__x86_64__)
         if (haveAvx2())
-            i = changes != nullptr ? packAvx2<true>(w, channel, n_, words_.data(), changeMask, changes)
-                                   : packAvx2<false>(w, channel, n_, words_.data(), 0, nullptr);
+            i = packAvx2(w, channel, n_, words_.data());
 #endif
-        if (changes != nullptr)
-            markChanges(w, i == 0 ? 1 : i, n_, changeMask, changes);
 #if defined(__SSE2__)
         // Shifting the channel to the sign bit lets a movemask take four samples.
         const __m128i by = _mm_cvtsi32_si128(31 - channel);
@@ -286,51 +276,25 @@ private:
         return yes;
     }
 
-    // Packs whole words of 64 samples, eight samples an instruction, and
-    // with Changes marks the changes of those samples (the first word's one
-    // by one); returns the samples packed.
-    template <bool Changes>
+    // Packs whole words of 64 samples, eight samples an instruction;
+    // returns the samples packed.
     __attribute__((target("avx2"))) static std::uint32_t packAvx2(const std::uint32_t* w, int channel,
-                                                                   std::uint32_t n, std::uint64_t* out,
-                                                                   std::uint32_t changeMask, std::uint64_t* changes)
+                                                                   std::uint32_t n, std::uint64_t* out)
     {
         const __m128i by = _mm_cvtsi32_si128(31 - channel);
-        const __m256i lanes = _mm256_set1_epi32(static_cast<int>(changeMask));
-        const __m256i zero = _mm256_setzero_si256();
         std::uint32_t i = 0;
         for (; n - i >= 64; i += 64) {
             std::uint64_t m = 0;
-            std::uint64_t quiet = 0;
             for (int q = 0; q < 8; ++q) {
                 const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 8 * q));
                 const int levels = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sll_epi32(cur, by)));
                 m |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(levels)) << (8 * q);
-                if (Changes && i != 0) {
-                    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 8 * q - 1));
-                    const __m256i same = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_xor_si256(cur, prev), lanes), zero);
-                    const int flat = _mm256_movemask_ps(_mm256_castsi256_ps(same));
-                    quiet |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(flat)) << (8 * q);
-                }
             }
             out[i >> 6] = m;
-            if (Changes) {
-                if (i == 0)
-                    markChanges(w, 1, 64, changeMask, changes);
-                else
-                    changes[i >> 6] = ~quiet;
-            }
         }
         return i;
     }
 #endif
-
-    static void markChanges(const std::uint32_t* w, std::uint32_t from, std::uint32_t to, std::uint32_t mask,
-                            std::uint64_t* changes)
-    {
-        for (std::uint32_t i = from; i < to; ++i)
-            if (((w[i] ^ w[i - 1]) & mask) != 0)
-                changes[i >> 6] |= std::uint64_t{1} << (i & 63);
-    }
 
     std::uint32_t n_;
     BitWords words_;
