@@ -86,17 +86,27 @@ std::uint32_t firstClose(EdgeWord edgeWord, std::uint32_t n, std::uint32_t from,
 
 class LineBits {
 public:
-    LineBits(std::span<const std::uint32_t> samples, int channel)
+    // With `changes` (samples.size() / 64 + 2 words, zero), also sets its
+    // bit i where a channel of changeMask differs between samples i - 1 and
+    // i, in the same reading of the capture.
+    LineBits(std::span<const std::uint32_t> samples, int channel, std::uint32_t changeMask = 0,
+             std::uint64_t* changes = nullptr)
         : n_(static_cast<std::uint32_t>(samples.size())), words_(samples.size() / 64 + 2, 0)
     {
-        if (channel < 0 || channel >= 32 || n_ == 0)
+        if (channel < 0 || channel >= 32 || n_ == 0) {
+            if (changes != nullptr)
+                markChanges(samples.data(), 1, n_, changeMask, changes);
             return;
+        }
         const std::uint32_t* w = samples.data();
         std::uint32_t i = 0;
 #if defined(__x86_64__)
         if (haveAvx2())
-            i = packAvx2(w, channel, n_, words_.data());
+            i = changes != nullptr ? packAvx2<true>(w, channel, n_, words_.data(), changeMask, changes)
+                                   : packAvx2<false>(w, channel, n_, words_.data(), 0, nullptr);
 #endif
+        if (changes != nullptr)
+            markChanges(w, i == 0 ? 1 : i, n_, changeMask, changes);
 #if defined(__SSE2__)
         // Shifting the channel to the sign bit lets a movemask take four samples.
         const __m128i by = _mm_cvtsi32_si128(31 - channel);
@@ -276,25 +286,51 @@ private:
         return yes;
     }
 
-    // Packs whole words of 64 samples, eight samples an instruction;
-    // returns the samples packed.
+    // Packs whole words of 64 samples, eight samples an instruction, and
+    // with Changes marks the changes of those samples (the first word's one
+    // by one); returns the samples packed.
+    template <bool Changes>
     __attribute__((target("avx2"))) static std::uint32_t packAvx2(const std::uint32_t* w, int channel,
-                                                                   std::uint32_t n, std::uint64_t* out)
+                                                                   std::uint32_t n, std::uint64_t* out,
+                                                                   std::uint32_t changeMask, std::uint64_t* changes)
     {
         const __m128i by = _mm_cvtsi32_si128(31 - channel);
+        const __m256i lanes = _mm256_set1_epi32(static_cast<int>(changeMask));
+        const __m256i zero = _mm256_setzero_si256();
         std::uint32_t i = 0;
         for (; n - i >= 64; i += 64) {
             std::uint64_t m = 0;
+            std::uint64_t quiet = 0;
             for (int q = 0; q < 8; ++q) {
                 const __m256i cur = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 8 * q));
                 const int levels = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_sll_epi32(cur, by)));
                 m |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(levels)) << (8 * q);
+                if (Changes && i != 0) {
+                    const __m256i prev = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + i + 8 * q - 1));
+                    const __m256i same = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_xor_si256(cur, prev), lanes), zero);
+                    const int flat = _mm256_movemask_ps(_mm256_castsi256_ps(same));
+                    quiet |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(flat)) << (8 * q);
+                }
             }
             out[i >> 6] = m;
+            if (Changes) {
+                if (i == 0)
+                    markChanges(w, 1, 64, changeMask, changes);
+                else
+                    changes[i >> 6] = ~quiet;
+            }
         }
         return i;
     }
 #endif
+
+    static void markChanges(const std::uint32_t* w, std::uint32_t from, std::uint32_t to, std::uint32_t mask,
+                            std::uint64_t* changes)
+    {
+        for (std::uint32_t i = from; i < to; ++i)
+            if (((w[i] ^ w[i - 1]) & mask) != 0)
+                changes[i >> 6] |= std::uint64_t{1} << (i & 63);
+    }
 
     std::uint32_t n_;
     BitWords words_;
@@ -302,18 +338,20 @@ private:
 
 // What a clocked decoder reads through the input filter: the chosen edges
 // of its clock with the clock's short pulses removed, and at each edge the
-// sample with its data channels as the filter leaves them. The filter only
-// changes a channel inside a run shorter than its width, so an edge where
-// the data channels hold still for the width from it on reads the sample as
-// captured; only where they do not is the stretch of close data changes
-// around the edge walked (once, for every edge in it). With a width under 2
-// samples nothing is filtered: the edges and samples are the capture's.
+// sample with its data channels as the filter leaves them. A data channel
+// can differ from the capture only where edges of the data channels (any of
+// them) come closer than the filter's width; such a stretch is walked on
+// its own when an edge falls into it, the rest is read as captured. With a
+// width under 2 samples nothing is filtered: the edges and samples are the
+// capture's.
 class FilteredClock {
 public:
     FilteredClock(std::span<const std::uint32_t> samples, int clock, std::uint32_t dataMask,
                   std::uint32_t minSamples)
         : w_(samples.data()), n_(static_cast<std::uint32_t>(samples.size())), data_(dataMask),
-          min_(minSamples < 2 ? 2 : minSamples), filter_(minSamples >= 2 && dataMask != 0), clock_(samples, clock)
+          min_(minSamples < 2 ? 2 : minSamples),
+          changes_(minSamples >= 2 && dataMask != 0 ? samples.size() / 64 + 2 : 0, 0),
+          clock_(samples, clock, dataMask, minSamples >= 2 && dataMask != 0 ? changes_.data() : nullptr)
     {
         clock_.removeGlitches(minSamples);
     }
@@ -333,66 +371,55 @@ private:
     // The filtered sample at i; calls come in increasing order of i.
     std::uint32_t wordAt(std::uint32_t i)
     {
-        if (!filter_)
+        if (changes_.empty())
             return w_[i];
-        if (i >= stretchStart_ && i <= stretchEnd_)
-            return (w_[i] & ~data_) | (filtered_[i - stretchStart_] & data_);
-        if (steadyFrom(i))
-            return w_[i];
-        findStretch(i);
+        while (i > stretchEnd_ && stretchFrom_ < n_)
+            nextStretch();
         if (i < stretchStart_ || i > stretchEnd_)
             return w_[i];
+        if (!walked_)
+            walkStretch();
         return (w_[i] & ~data_) | (filtered_[i - stretchStart_] & data_);
     }
 
-    bool differs(std::uint32_t t) const { return ((w_[t] ^ w_[t - 1]) & data_) != 0; }
-
-    // Whether the data channels keep their levels over the width from i on
-    // (or to the end of the capture). The stretch known to hold still is
-    // kept, so dense edges read each sample about once.
-    bool steadyFrom(std::uint32_t i)
+    // The next stretch at or after stretchFrom_: from an edge followed by
+    // another one closer than the width, on as long as each edge is.
+    void nextStretch()
     {
-        const std::uint64_t reach = static_cast<std::uint64_t>(i) + min_ - 1;
-        const std::uint32_t want = reach < n_ ? static_cast<std::uint32_t>(reach) : n_ - 1;
-        if (i < quietFrom_ || i > quietTo_)
-            quietFrom_ = quietTo_ = i;
-        while (quietTo_ < want && !differs(quietTo_ + 1))
-            ++quietTo_;
-        return quietTo_ >= want;
-    }
-
-    // Finds the stretch of data changes around i where each comes closer
-    // than the width to the one before it, and filters it; leaves it empty
-    // when i's run of every data channel is long enough to stay.
-    void findStretch(std::uint32_t i)
-    {
-        // Back from i: the first change there whose previous change lies the
-        // width or more before it (or that has none).
-        std::uint32_t first = n_, latest = n_;
-        for (std::uint32_t t = i; t >= 1; --t) {
-            if (first != n_ ? first - t >= min_ : i - t + 1 >= min_)
-                break;
-            if (differs(t)) {
-                first = t;
-                if (latest == n_)
-                    latest = t;
-            }
-        }
-        if (first == n_) {
-            // The data channels hold the width up to i (or since the start).
-            stretchStart_ = 1;
-            stretchEnd_ = 0;
+        const auto word = [this](std::size_t k) { return changes_[k]; };
+        const std::uint32_t p = firstClose(word, n_, stretchFrom_, min_);
+        if (p >= n_) {
+            stretchStart_ = stretchEnd_ = n_;
+            stretchFrom_ = n_;
             return;
         }
-        // On from the last change up to i while the next comes closer than the width.
-        std::uint32_t end = latest;
-        for (std::uint32_t t = latest + 1; t < n_ && t - end < min_; ++t)
-            if (differs(t))
-                end = t;
-        stretchStart_ = first;
-        stretchEnd_ = end;
-        if (i <= end)
-            walkStretch();
+        std::uint32_t at = p;
+        for (;;) {
+            const std::uint32_t next = nextMark(at + 1);
+            if (next >= n_ || next - at >= min_)
+                break;
+            at = next;
+        }
+        stretchStart_ = p;
+        stretchEnd_ = at;
+        stretchFrom_ = at + 1;
+        walked_ = false;
+    }
+
+    std::uint32_t nextMark(std::uint32_t from) const
+    {
+        if (from >= n_)
+            return n_;
+        std::size_t k = from >> 6;
+        std::uint64_t x = changes_[k] & (~std::uint64_t{0} << (from & 63));
+        const std::size_t last = (n_ - 1) >> 6;
+        while (x == 0) {
+            if (k >= last)
+                return n_;
+            x = changes_[++k];
+        }
+        const auto i = static_cast<std::uint32_t>((k << 6) + static_cast<unsigned>(__builtin_ctzll(x)));
+        return i < n_ ? i : n_;
     }
 
     // Filters the stretch's samples channel by channel. Before the stretch
@@ -424,19 +451,19 @@ private:
                 }
             }
         }
+        walked_ = true;
     }
 
     const std::uint32_t* w_;
     std::uint32_t n_;
     std::uint32_t data_;
     std::uint32_t min_;
-    bool filter_;
+    BitWords changes_; // bit i: a data channel differs between samples i - 1 and i
     LineBits clock_;
-    // The stretch last filtered: [stretchStart_, stretchEnd_] (empty when
-    // the end is before the start).
-    std::uint32_t stretchStart_ = 1, stretchEnd_ = 0;
-    // The data channels hold their levels over [quietFrom_, quietTo_].
-    std::uint32_t quietFrom_ = 1, quietTo_ = 0;
+    // The stretch edges may fall into next: [stretchStart_, stretchEnd_],
+    // and where to look for the one after it.
+    std::uint32_t stretchStart_ = 1, stretchEnd_ = 0, stretchFrom_ = 1;
+    bool walked_ = false;
     std::vector<std::uint32_t> filtered_; // the stretch's samples once walked
 };
 
