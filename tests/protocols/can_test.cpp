@@ -286,6 +286,43 @@ TEST(Can, SeededRandomFramesRoundTrip)
     EXPECT_EQ(got, want);
 }
 
+// A capture that ends anywhere in a frame, at whole and fractional
+// samples a bit: the sample points near the last sample stay inside the
+// capture, the frames before the cut are the full capture's, and no frame
+// reaches past the end.
+TEST(Can, CaptureEndingAnywhereInAFrame)
+{
+    for (const double spb : {20.0, 100.0 / 7.0, 12.5, 100.0 / 3.0}) {
+        Capture c;
+        c.spb = spb;
+        c.idle(10);
+        c.add(wire({0x0F0, false, false, {0x00, 0xFF, 0x3C}}));
+        c.idle(10);
+        const int rate = static_cast<int>(1.0 / (kPeriod * spb) + 0.5);
+        const std::string spec = "can:rx=A0,bitrate=" + std::to_string(rate);
+        std::string error;
+        auto inst = parseInstance(spec, error);
+        ASSERT_TRUE(inst) << error;
+        std::vector<Instance> list{*inst};
+        ASSERT_TRUE(nameInstances(list, {}, error));
+        const auto whole = decode(c.w, spec);
+        ASSERT_EQ(whole.size(), 9u) << spb; // sof id dlc, 3 data, crc ack eof
+        for (std::size_t size = 1; size <= c.w.size(); ++size) {
+            const std::vector<std::uint32_t> cut(c.w.begin(), c.w.begin() + static_cast<std::ptrdiff_t>(size));
+            const auto result = decodeInstances(list, cut, kPeriod);
+            for (const Frame& f : result[0].frames.rows) {
+                EXPECT_LE(f.start, f.end) << spb << " " << size;
+                EXPECT_LT(f.end, size) << spb << " " << size;
+            }
+            const auto rows = decode(cut, spec);
+            ASSERT_LE(rows.size(), whole.size()) << spb << " " << size;
+            // The last frame may be cut short (an error or a shorter end).
+            for (std::size_t i = 0; i + 1 < rows.size(); ++i)
+                EXPECT_EQ(rows[i], whole[i]) << spb << " " << size << " " << i;
+        }
+    }
+}
+
 TEST(Can, GlitchFilterIgnoresSpikesTheViewStillShows)
 {
     Capture c;

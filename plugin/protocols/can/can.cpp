@@ -31,7 +31,7 @@ struct Bit {
 class CanDecoder final : public detail::FilteringDecoder {
 public:
     CanDecoder(int rx, double samplesPerBit, double samplePoint)
-        : rx_(rx), L_(samplesPerBit), samplePoint_(samplePoint)
+        : rx_(rx), L_(samplesPerBit), samplePointOffset_(samplePoint * samplesPerBit)
     {
     }
 
@@ -80,22 +80,27 @@ private:
     bool raw(const detail::LineBits& line, Bit& bit)
     {
         const std::uint32_t n = line.size();
-        const double s = bitStart_ + samplePoint_ * L_;
+        // bitStart_ >= 0 and s + 0.5 < n below: rounding to the nearest
+        // sample needs no clamping.
+        const double s = bitStart_ + samplePointOffset_;
         if (s + 0.5 >= n)
             return false;
-        bit.level = line.atTime(s);
-        bit.start = detail::sampleAt(bitStart_, n);
+        const auto sampled = static_cast<std::uint32_t>(s + 0.5);
+        bit.level = line.at(sampled);
+        bit.start = static_cast<std::uint32_t>(bitStart_ + 0.5);
         double next = bitStart_ + L_;
-        const double limit = next + samplePoint_ * L_;
-        std::uint32_t from = detail::sampleAt(s, n) + 1;
+        const double limit = next + samplePointOffset_;
+        const std::uint32_t from = sampled + 1;
         const auto end = static_cast<std::uint32_t>(std::min<double>(limit, n));
-        if (from < end && end - from <= 64) {
+        if (from < end && end - from <= 64) [[likely]] {
             // The samples up to the next sample point in one word: the first
             // fall, after the first rise when the bit is dominant.
             const std::uint64_t x = line.window(from);
             const std::uint64_t valid = end - from == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (end - from)) - 1;
             // After a dominant sample point, only falls after the first rise
-            // count (none when it stays low); all without branches.
+            // count (none when it stays low); all without branches. Whether
+            // the bit ends on an edge stays a branch: when it is predicted,
+            // the next bit's reading need not wait for this one's.
             const std::uint64_t rises = x & valid;
             const std::uint64_t firstRise = rises & (0 - rises);
             const std::uint64_t falls =
@@ -261,7 +266,7 @@ private:
 
     int rx_;
     double L_;
-    double samplePoint_;
+    double samplePointOffset_; // from the start of a bit to its sample point
     // Bit reader state of the frame being read.
     double bitStart_ = 0;
     int run_ = 0;
