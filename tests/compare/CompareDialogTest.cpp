@@ -128,6 +128,14 @@ TEST_F(CompareDialogTest, RowsListChannelsThenFramesAndAClickAsksForTheirSample)
     for (int r = 0; r < 5; ++r)
         for (int c = 0; c < 3; ++c)
             EXPECT_EQ(t->item(r, c)->text(), expected[r][c]) << r << "," << c;
+    // Each caption and each text shows whole, not cut off.
+    const QHeaderView* header = t->horizontalHeader();
+    for (int c = 0; c < 2; ++c) {
+        const QString caption = t->horizontalHeaderItem(c)->text();
+        EXPECT_GE(header->sectionSize(c), header->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
+        for (int r = 0; r < 5; ++r)
+            EXPECT_GE(t->columnWidth(c), t->fontMetrics().horizontalAdvance(expected[r][c])) << r << "," << c;
+    }
     EXPECT_TRUE(dialog_->message().contains(QStringLiteral("3 channel(s) differ"))) << dialog_->message().toStdString();
 
     QSignalSpy chosen(dialog_.get(), &CompareDialog::sampleChosen);

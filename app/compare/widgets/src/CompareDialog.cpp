@@ -140,6 +140,7 @@ void CompareDialog::retranslate()
     table_->setHorizontalHeaderLabels({text(kChannelColumnText, "Channel / frame"),
                                        text(kDifferingColumnText, "Differing samples"),
                                        text(kFirstColumnText, "First difference")});
+    fitColumns();
     compare_->setText(text(kCompareText, "Compare"));
     close_->setText(text(kCloseText, "Close"));
 }
@@ -228,6 +229,7 @@ void CompareDialog::showResult(const Result& result, const std::vector<FrameRow>
     for (const FrameRow& f : frames)
         addRow(f.inShown ? text(kOnlyHereText, "Only here: %1").arg(f.text) : text(kOnlyThereText, "Only there: %1").arg(f.text),
                QString(), QString::number(f.sample), f.sample);
+    fitColumns();
     QString said;
     if (result.first >= result.end)
         said = text(kNoOverlapText, "No sample of the shown capture meets one of the other at that alignment.");
@@ -240,6 +242,14 @@ void CompareDialog::showResult(const Result& result, const std::vector<FrameRow>
                    .arg(result.channels.size())
                    .arg(frames.size());
     message_->setText(said);
+}
+
+// The first two columns as wide as their caption and what they hold; the
+// last takes the rest.
+void CompareDialog::fitColumns()
+{
+    table_->resizeColumnToContents(0);
+    table_->resizeColumnToContents(1);
 }
 
 void CompareDialog::showMessage(const QString& text)

@@ -74,6 +74,7 @@ private:
     QString text(int id, const char* english) const;
     void browse();
     void alignmentChanged();
+    void fitColumns();
     void sourceChanged();
 
     QComboBox* source_;
